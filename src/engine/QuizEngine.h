@@ -1,0 +1,45 @@
+#pragma once
+
+#include "QuizControls.h"
+#include "composer/QuestionComposer.h"
+#include "evaluation/AnswerEvaluation.h"
+#include "scores/PictureCatalogue.h"
+#include "scores/ScoreFile.h"
+#include "scores/ScoreStore.h"
+
+#include <string>
+
+namespace quorvals {
+
+class RandomSource;
+
+// The quiz without its window: the score store, the question composer and the answer
+// evaluation over one folder, reaching the window only through QuizControls.
+class QuizEngine {
+public:
+    QuizEngine(std::string folder, QuizControls& controls, RandomSource& random,
+               SystemCalls calls = SystemCalls::real());
+
+    // Start-up: loads the scores, enters new pictures and composes the first question.
+    void FormCreate();
+    void Button5Click() { FEvaluation.Button5Click(); }
+    void Button1Click(const ChoiceButton& sender) { FEvaluation.Button1Click(sender); }
+
+    const ScoreStore& scores() const { return FScores; }
+    const QuestionComposer& composer() const { return FComposer; }
+    const std::string& folder() const { return FFolder; }
+
+private:
+    void enterPictures();
+
+    std::string FFolder;
+    QuizControls& FControls;
+    ScoreStore FScores;
+    ScoreFile FScoreFile;
+    PictureCatalogue FCatalogue;
+    ChoiceButtons FChoiceButtons{};
+    QuestionComposer FComposer;
+    AnswerEvaluation FEvaluation;
+};
+
+} // namespace quorvals

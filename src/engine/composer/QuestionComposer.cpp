@@ -1,0 +1,92 @@
+#include "composer/QuestionComposer.h"
+
+#include "QuizError.h"
+#include "platform/RandomSource.h"
+#include "scores/PictureCatalogue.h"
+#include "scores/ScoreFile.h"
+#include "scores/ScoreStore.h"
+#include "text/IntegerText.h"
+
+#include <algorithm>
+#include <array>
+
+namespace quorvals {
+
+QuestionComposer::QuestionComposer(ScoreStore& scores, const ScoreFile& scoreFile,
+                                   const PictureCatalogue& catalogue, const std::string& folder,
+                                   RandomSource& random, QuizControls& controls,
+                                   const ChoiceButtons& buttons)
+    : FScores(scores), FScoreFile(scoreFile), FCatalogue(catalogue), FFolder(folder),
+      FRandom(random), FControls(controls), FChoiceButtons(buttons) {}
+
+int QuestionComposer::scoreOf(const std::string& name) const {
+    return textToInteger(FScores.valueOf(name));
+}
+
+void QuestionComposer::recordResult(const std::string& name, int change) {
+    const int score = std::max(0, saturatingAdd(scoreOf(name), change));
+    FScores.setValueOf(name, integerToText(score));
+    FScoreFile.save(FScores);
+}
+
+void QuestionComposer::NextQuestion(int change) {
+    if (!FWorkingSet.isEmpty())
+        recordResult(FWorkingSet.at(FTag), change);
+
+    for (int k = FWorkingSet.count() - 1; k >= 0; --k)
+        if (scoreOf(FWorkingSet.at(k)) >= kLearnedScore)
+            FWorkingSet.removeAt(k);
+
+    const int pictures = FCatalogue.drawableCount();
+    if (pictures < kOptionCount)
+        throw QuizError("Too few pictures: found " + std::to_string(pictures) +
+                        " in this folder, and the quiz needs at least " +
+                        std::to_string(kOptionCount));
+    while (FWorkingSet.count() < std::min(kWorkingSetSize, pictures))
+        FWorkingSet.append(PickCandidate());
+
+    std::array<int, kOptionCount> slots{};
+    for (int i = 0; i < kOptionCount;) {
+        slots[i] = FRandom.draw(FWorkingSet.count());
+        if (std::find(slots.begin(), slots.begin() + i, slots[i]) == slots.begin() + i)
+            ++i;
+    }
+
+    FTag = slots[FRandom.draw(kOptionCount)];
+    const std::string& shown = FWorkingSet.at(FTag);
+    FControls.loadPicture(FFolder + "/" + FCatalogue.fileNameOf(FScores, FFolder, shown));
+
+    for (int j = 0; j < kOptionCount; ++j) {
+        FChoiceButtons[j]->setCaption(AnswerOf(slots[j]));
+        FChoiceButtons[j]->setVisible(false);
+    }
+    FPendingChange = kFreshPendingChange;
+}
+
+std::string QuestionComposer::PickCandidate() {
+    for (;;) {
+        const int i = FRandom.draw(FScores.count());
+        if (!FCatalogue.isDrawable(FScores, i))
+            continue;
+        std::string name(FScores.nameAt(i));
+        if (FWorkingSet.contains(name))
+            continue;
+        if (textToInteger(FScores.valueAt(i)) < kLearnedScore)
+            return name;
+        if (FRandom.draw(kReadmissionOdds) == 0) {
+            FScores.setValueAt(i, kReadmissionScore);
+            return name;
+        }
+    }
+}
+
+std::string QuestionComposer::AnswerOf(int index) const {
+    std::string s = FWorkingSet.at(index);
+    if (const std::size_t dot = s.find('.'); dot != std::string::npos)
+        s.erase(0, dot + 1);
+    if (const std::size_t dot = s.find('.'); dot != std::string::npos)
+        s.resize(dot);
+    return s;
+}
+
+} // namespace quorvals

@@ -1,0 +1,47 @@
+#include "platform/PictureFolder.h"
+
+#include "QuizError.h"
+
+#include <cerrno>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <memory>
+#include <sys/stat.h>
+
+namespace quorvals {
+namespace {
+
+bool hasPictureEnding(std::string_view name) {
+    if (name.size() < 4)
+        return false;
+    const std::string_view ending = name.substr(name.size() - 4);
+    return ending[0] == '.' && (ending[1] | 0x20) == 'b' && (ending[2] | 0x20) == 'm' &&
+           (ending[3] | 0x20) == 'p';
+}
+
+bool isRegular(int folder, const dirent& entry) {
+    if (entry.d_type == DT_REG)
+        return true;
+    if (entry.d_type != DT_LNK && entry.d_type != DT_UNKNOWN)
+        return false;
+    struct stat status {};
+    return ::fstatat(folder, entry.d_name, &status, 0) == 0 && S_ISREG(status.st_mode);
+}
+
+} // namespace
+
+void PictureFolder::list(const std::string& folder,
+                         const std::function<void(const Entry&)>& visit) {
+    std::unique_ptr<DIR, int (*)(DIR*)> directory(::opendir(folder.c_str()), ::closedir);
+    if (!directory)
+        throw QuizError("Cannot open folder \"" + folder + "\". " + std::strerror(errno));
+    const int fd = ::dirfd(directory.get());
+    while (const dirent* entry = ::readdir(directory.get())) {
+        const std::string_view name = entry->d_name;
+        if (hasPictureEnding(name))
+            visit({name, isRegular(fd, *entry)});
+    }
+}
+
+} // namespace quorvals

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+namespace quorvals {
+
+// Lists a folder's picture entries: every name ending in ".bmp" in any letter case, in the order
+// the folder gives them. Case-insensitive matching stands in for a case-insensitive file system.
+class PictureFolder {
+public:
+    struct Entry {
+        std::string_view name;
+        bool isRegularFile; // after following a symbolic link
+    };
+
+    static void list(const std::string& folder, const std::function<void(const Entry&)>& visit);
+};
+
+} // namespace quorvals

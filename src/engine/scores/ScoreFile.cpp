@@ -1,0 +1,68 @@
+#include "scores/ScoreFile.h"
+
+#include "QuizError.h"
+#include "platform/AtomicFile.h"
+#include "scores/ScoreStore.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace quorvals {
+
+ScoreFile::ScoreFile(const std::string& folder, SystemCalls calls)
+    : FPath(folder + "/" + kFileName), FCalls(std::move(calls)) {}
+
+bool ScoreFile::exists() const {
+    struct stat status {};
+    return ::lstat(FPath.c_str(), &status) == 0;
+}
+
+void ScoreFile::load(ScoreStore& store) const {
+    auto fail = [this](int error) {
+        throw QuizError("Cannot open file \"" + FPath + "\". " + std::strerror(error));
+    };
+    // Non-blocking, so that a FIFO in its place cannot stall start-up.
+    const int fd = ::open(FPath.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        fail(errno);
+    struct stat status {};
+    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+        const int error = S_ISDIR(status.st_mode) ? EISDIR : EINVAL;
+        ::close(fd);
+        fail(error);
+    }
+    std::string text(static_cast<std::size_t>(status.st_size), '\0');
+    std::size_t filled = 0;
+    for (;;) {
+        if (filled == text.size())
+            text.resize(filled + 64 * 1024); // the file may have grown since fstat
+        const ssize_t got = ::read(fd, text.data() + filled, text.size() - filled);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0) {
+            const int error = errno;
+            ::close(fd);
+            fail(error);
+        }
+        if (got == 0)
+            break;
+        filled += static_cast<std::size_t>(got);
+    }
+    ::close(fd);
+    text.resize(filled);
+    store.loadText(std::move(text));
+}
+
+void ScoreFile::save(const ScoreStore& store) const {
+    AtomicFile file(FPath, FCalls);
+    for (int position = 0; position < store.count(); ++position) {
+        file.write(store.lineAt(position));
+        file.write("\r\n");
+    }
+    file.commit();
+}
+
+} // namespace quorvals

@@ -1,0 +1,128 @@
+#include "QuizError.h"
+#include "TempFolder.h"
+#include "scores/ScoreFile.h"
+#include "scores/ScoreStore.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <sys/stat.h>
+
+namespace quorvals {
+namespace {
+
+using test::TempFolder;
+
+std::string golden(const std::string& name) {
+    TempFolder reader;
+    std::filesystem::copy_file(std::string(QUORVALS_TEST_DATA) + "/engine/scores/golden/" + name,
+                               reader / "golden");
+    return reader.read("golden");
+}
+
+TEST(ScoreFile, LoadThenSaveGivesEveryLineBackWithCrLf) {
+    TempFolder folder;
+    folder.write("scores.txt", golden("handwritten.txt"));
+    ScoreFile file(folder.path());
+    ScoreStore store;
+    file.load(store);
+    file.save(store);
+    EXPECT_EQ(folder.read("scores.txt"), golden("handwritten.saved.txt"));
+}
+
+TEST(ScoreFile, ReportsAFileThatCannotBeOpened) {
+    TempFolder folder;
+    std::filesystem::create_directory(folder / "scores.txt");
+    ScoreStore store;
+    try {
+        ScoreFile(folder.path()).load(store);
+        FAIL();
+    } catch (const QuizError& error) {
+        EXPECT_EQ(error.what(), "Cannot open file \"" + folder / "scores.txt" + "\". Is a directory");
+    }
+}
+
+TEST(ScoreFile, KeepsThePermissionBitsOfTheFileItReplaces) {
+    TempFolder folder;
+    folder.write("scores.txt", "a=1\r\n");
+    ::chmod((folder / "scores.txt").c_str(), 0640);
+    ScoreStore store;
+    store.loadText("a=2");
+    ScoreFile(folder.path()).save(store);
+    struct stat status {};
+    ::stat((folder / "scores.txt").c_str(), &status);
+    EXPECT_EQ(status.st_mode & 07777, 0640u);
+    EXPECT_EQ(folder.read("scores.txt"), "a=2\r\n");
+}
+
+// A device that fails once a number of bytes has been written, or at a later step of the save.
+struct Failure {
+    const char* step;
+    std::size_t bytesBeforeFailure;
+    int error;
+};
+
+void PrintTo(const Failure& f, std::ostream* out) {
+    *out << f.step << " after " << f.bytesBeforeFailure << " bytes";
+}
+
+class FailingSave : public testing::TestWithParam<Failure> {};
+
+TEST_P(FailingSave, LeavesTheOldFileWholeAndSaysWhy) {
+    const Failure failure = GetParam();
+    TempFolder folder;
+    const std::string old = "keep.bmp=2\r\n";
+    folder.write("scores.txt", old);
+
+    SystemCalls calls = SystemCalls::real();
+    std::size_t written = 0;
+    if (std::string(failure.step) == "write")
+        calls.write = [&](int fd, const void* data, std::size_t size) -> ssize_t {
+            if (written + size > failure.bytesBeforeFailure) {
+                const std::size_t room = failure.bytesBeforeFailure - written;
+                if (room == 0) {
+                    errno = failure.error;
+                    return -1;
+                }
+                size = room;
+            }
+            written += size;
+            return ::write(fd, data, size);
+        };
+    if (std::string(failure.step) == "fsync")
+        calls.fsync = [&](int) {
+            errno = failure.error;
+            return -1;
+        };
+    if (std::string(failure.step) == "rename")
+        calls.rename = [&](const char*, const char*) {
+            errno = failure.error;
+            return -1;
+        };
+
+    ScoreStore store;
+    std::string big;
+    for (int i = 0; i < 20000; ++i)
+        big += std::to_string(i) + ".name.bmp=1\n";
+    store.loadText(big);
+    try {
+        ScoreFile(folder.path(), calls).save(store);
+        FAIL() << "the save reported success";
+    } catch (const QuizError& error) {
+        EXPECT_EQ(error.what(), "Cannot create file \"" + folder / "scores.txt" + "\". " +
+                                    std::strerror(failure.error));
+    }
+    EXPECT_EQ(folder.read("scores.txt"), old);
+    EXPECT_EQ(folder.listingOrder(), std::vector<std::string>{"scores.txt"}) << "temporary left";
+}
+
+INSTANTIATE_TEST_SUITE_P(Steps, FailingSave,
+                         testing::Values(Failure{"write", 0, ENOSPC}, Failure{"write", 100, ENOSPC},
+                                         Failure{"write", 65536, ENOSPC},
+                                         Failure{"write", 200000, EIO}, Failure{"fsync", 0, EIO},
+                                         Failure{"rename", 0, EACCES}));
+
+} // namespace
+} // namespace quorvals

@@ -1,0 +1,94 @@
+#include "scores/ScoreStore.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace quorvals {
+namespace {
+
+std::vector<std::string> linesOf(const ScoreStore& store) {
+    std::vector<std::string> lines;
+    for (int i = 0; i < store.count(); ++i)
+        lines.emplace_back(store.lineAt(i));
+    return lines;
+}
+
+TEST(ScoreStore, SplitsTextByTheReadingRules) {
+    using Lines = std::vector<std::string>;
+    struct Case {
+        std::string text;
+        Lines lines;
+    } cases[] = {
+        {"", {}},
+        {"a=1", {"a=1"}},
+        {"a=1\r\n", {"a=1"}},
+        {"a=1\nb=2\n", {"a=1", "b=2"}},
+        {"a=1\rb=2", {"a=1", "b=2"}},
+        {"a=1\r\nb=2\r\n", {"a=1", "b=2"}},
+        {"a=1\n\nb=2", {"a=1", "", "b=2"}},
+        {"a=1\n\r", {"a=1", ""}},
+        {"\r\n", {""}},
+        {"\n\n", {"", ""}},
+        {std::string("a=1\0b=2\n", 8), {"a=1"}},
+        {std::string("a=1\nb\0=2", 8), {"a=1", "b"}},
+        {"a=\xFF\xFE\n", {"a=\xFF\xFE"}},
+    };
+    for (const Case& c : cases) {
+        ScoreStore store;
+        store.loadText(c.text);
+        EXPECT_EQ(linesOf(store), c.lines) << testing::PrintToString(c.text);
+    }
+}
+
+TEST(ScoreStore, NamesAndValuesByPosition) {
+    ScoreStore store;
+    store.loadText("a.x.bmp=2\nno equals\n\n=7\nk==v");
+    EXPECT_EQ(store.nameAt(0), "a.x.bmp");
+    EXPECT_EQ(store.valueAt(0), "2");
+    EXPECT_EQ(store.nameAt(1), "");
+    EXPECT_EQ(store.valueAt(1), "o equals"); // the text less its first character
+    EXPECT_EQ(store.valueAt(2), "");
+    EXPECT_EQ(store.nameAt(3), "");
+    EXPECT_EQ(store.valueAt(3), "7");
+    EXPECT_EQ(store.valueAt(4), "=v");
+
+    store.setValueAt(1, "5");
+    EXPECT_EQ(store.lineAt(1), "=5");
+    store.setValueAt(0, "9");
+    EXPECT_EQ(store.lineAt(0), "a.x.bmp=9");
+}
+
+TEST(ScoreStore, LooksUpTheFirstLineIgnoringCaseAndKeepsTheCallersSpelling) {
+    ScoreStore store;
+    store.loadText("x=1\nWater.bmp=4\nwater.BMP=8\n=3\n");
+    EXPECT_EQ(store.valueOf("WATER.bmp"), "4");
+    EXPECT_EQ(store.valueOf("missing.bmp"), "");
+    EXPECT_EQ(store.valueOf(""), ""); // an empty name never matches
+
+    store.setValueOf("wAtEr.bmp", "5");
+    EXPECT_EQ(store.lineAt(1), "wAtEr.bmp=5");
+    EXPECT_EQ(store.lineAt(2), "water.BMP=8");
+
+    store.setValueOf("new.bmp", "0");
+    EXPECT_EQ(store.count(), 5);
+    EXPECT_EQ(store.lineAt(4), "new.bmp=0");
+    EXPECT_EQ(store.indexOf("NEW.BMP"), 4);
+}
+
+TEST(ScoreStore, FindsEveryNameOfALargeStore) {
+    ScoreStore store;
+    std::string text;
+    for (int i = 0; i < 50000; ++i)
+        text += std::to_string(i) + ".Word.bmp=" + std::to_string(i % 4) + "\r\n";
+    store.loadText(text);
+    for (int i = 0; i < 50000; i += 997)
+        ASSERT_EQ(store.indexOf(std::to_string(i) + ".word.BMP"), i);
+    for (int i = 0; i < 1000; ++i)
+        store.setValueOf("extra" + std::to_string(i) + ".bmp", "0");
+    EXPECT_EQ(store.indexOf("EXTRA999.bmp"), 50999);
+    EXPECT_EQ(store.indexOf("0.Word.bmp"), 0);
+}
+
+} // namespace
+} // namespace quorvals

@@ -1,0 +1,117 @@
+#include "FakeControls.h"
+#include "QuizEngine.h"
+#include "TempFolder.h"
+#include "platform/RandomSource.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace quorvals {
+namespace {
+
+using test::FakeControls;
+using test::TempFolder;
+
+std::vector<std::string> linesOf(const ScoreStore& store) {
+    std::vector<std::string> lines;
+    for (int i = 0; i < store.count(); ++i)
+        lines.emplace_back(store.lineAt(i));
+    return lines;
+}
+
+struct StartUp : testing::Test {
+    TempFolder folder;
+    FakeControls controls;
+    SeededRandom random{7};
+    QuizEngine engine{folder.path(), controls, random};
+};
+
+TEST_F(StartUp, EntersEveryPictureAtZeroInListingOrderAndWritesNothing) {
+    std::vector<std::string> names;
+    for (int i = 1; i <= 20; ++i)
+        names.push_back(std::to_string(i) + ".word" + std::to_string(i) + ".bmp");
+    folder.touch(names);
+    folder.touch({"notes.txt", "UPPER.BMP"});
+
+    engine.FormCreate();
+
+    std::vector<std::string> expected;
+    for (const std::string& name : folder.listingOrder())
+        if (name != "notes.txt")
+            expected.push_back(name + "=0");
+    EXPECT_EQ(linesOf(engine.scores()), expected);
+    EXPECT_FALSE(folder.exists("scores.txt"));
+    EXPECT_EQ(engine.composer().workingSet().count(), 15);
+}
+
+TEST_F(StartUp, KnownPicturesKeepTheirLinesAndEmptyValuesBecomeZero) {
+    folder.write("scores.txt", "1.A.bmp=2\nother.bmp=1\n2.b.bmp=\n3.c.bmp= +2\n");
+    folder.touch({"1.a.BMP", "2.b.bmp", "3.c.bmp", "4.d.bmp"});
+
+    engine.FormCreate();
+
+    const std::vector<std::string> lines = linesOf(engine.scores());
+    EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.begin() + 4),
+              (std::vector<std::string>{"1.A.bmp=2", "other.bmp=1", "2.b.bmp=0", "3.c.bmp= +2"}));
+    EXPECT_EQ(lines.at(4), "4.d.bmp=0");
+    EXPECT_EQ(lines.size(), 5u);
+}
+
+TEST_F(StartUp, SkipsNamesWithAnEqualsSignAndNeverDrawsWhatIsNotAPicture) {
+    folder.touch({"1.a.bmp", "2.b.bmp", "3.c.bmp", "4.d.bmp", "x=y.bmp"});
+    std::filesystem::create_directory(folder / "5.folder.bmp");
+    std::filesystem::create_symlink(folder / "gone", folder / "6.dangling.bmp");
+    ::mkfifo((folder / "7.fifo.bmp").c_str(), 0644);
+    folder.write("scores.txt", "9.deleted.bmp=0\n");
+
+    engine.FormCreate();
+
+    for (const char* name : {"5.folder.bmp", "6.dangling.bmp", "7.fifo.bmp"})
+        EXPECT_EQ(engine.scores().valueOf(name), "0") << name;
+    EXPECT_EQ(engine.scores().indexOf("x=y.bmp"), -1);
+    EXPECT_EQ(engine.scores().count(), 8);
+    const WorkingSet& inPlay = engine.composer().workingSet();
+    ASSERT_EQ(inPlay.count(), 4);
+    for (const char* name : {"1.a.bmp", "2.b.bmp", "3.c.bmp", "4.d.bmp"})
+        EXPECT_TRUE(inPlay.contains(name)) << name;
+}
+
+TEST_F(StartUp, AScoreFileThatCannotBeOpenedStopsStartUp) {
+    folder.touch({"1.a.bmp", "2.b.bmp", "3.c.bmp", "4.d.bmp"});
+    std::filesystem::create_directory(folder / "scores.txt");
+
+    EXPECT_THROW(engine.FormCreate(), QuizError);
+
+    EXPECT_EQ(engine.scores().count(), 0);
+    EXPECT_EQ(controls.captions(), std::vector<std::string>(4, "Button1"));
+    EXPECT_EQ(controls.visibility(), std::vector<bool>(4, true));
+    EXPECT_TRUE(controls.picture.empty());
+}
+
+TEST_F(StartUp, OpensAPictureByTheFoldersSpellingWhenTheStoreSpellsItOtherwise) {
+    folder.write("scores.txt", "1.A.BMP=0\n2.B.BMP=0\n3.C.BMP=0\n4.D.BMP=0\n");
+    folder.touch({"1.a.bmp", "2.b.bmp", "3.c.bmp", "4.d.bmp"});
+
+    engine.FormCreate();
+
+    const std::string shown = controls.picture.substr(folder.path().size() + 1);
+    EXPECT_TRUE(folder.exists(shown)) << shown;
+    EXPECT_EQ(engine.scores().count(), 4);
+}
+
+TEST_F(StartUp, TooFewPicturesSaysHowManyWereFound) {
+    folder.touch({"1.a.bmp", "2.b.bmp", "3.c.bmp"});
+    try {
+        engine.FormCreate();
+        FAIL();
+    } catch (const QuizError& error) {
+        EXPECT_STREQ(error.what(),
+                     "Too few pictures: found 3 in this folder, and the quiz needs at least 4");
+    }
+}
+
+} // namespace
+} // namespace quorvals

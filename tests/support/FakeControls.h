@@ -1,0 +1,60 @@
+#pragma once
+
+#include "QuizControls.h"
+#include "QuizError.h"
+
+#include <array>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace quorvals::test {
+
+class FakeButton final : public ChoiceButton {
+public:
+    void setCaption(const std::string& caption) override { FCaption = caption; }
+    std::string caption() const override { return FCaption; }
+    void setVisible(bool visible) override { FVisible = visible; }
+    bool isVisible() const override { return FVisible; }
+
+private:
+    std::string FCaption = "Button1";
+    bool FVisible = true;
+};
+
+// The window's controls, as plain state a test can read and set.
+class FakeControls final : public QuizControls {
+public:
+    ChoiceButton& choiceButton(int index) override { return buttons.at(index); }
+    void loadPicture(const std::string& path) override {
+        if (failLoad)
+            throw QuizError("Bitmap image is not valid");
+        picture = path;
+        ++picturesLoaded;
+    }
+    std::string guessText() const override { return guess; }
+    void clearGuess() override { guess.clear(); }
+    void setColorRed() override { red = true; }
+
+    std::vector<bool> visibility() const {
+        std::vector<bool> shown;
+        for (const FakeButton& button : buttons)
+            shown.push_back(button.isVisible());
+        return shown;
+    }
+    std::vector<std::string> captions() const {
+        std::vector<std::string> texts;
+        for (const FakeButton& button : buttons)
+            texts.push_back(button.caption());
+        return texts;
+    }
+
+    std::array<FakeButton, 4> buttons;
+    std::string picture;
+    int picturesLoaded = 0;
+    std::string guess;
+    bool red = false;
+    bool failLoad = false;
+};
+
+} // namespace quorvals::test
