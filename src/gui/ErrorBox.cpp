@@ -1,0 +1,27 @@
+#include "ErrorBox.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QMessageBox>
+
+namespace quorvals {
+
+QString ErrorBox::title() {
+    QString name = QFileInfo(QCoreApplication::applicationFilePath()).fileName();
+    name = name.left(name.indexOf(QLatin1Char('.')));
+    return name.left(1) + name.mid(1).toLower();
+}
+
+QString ErrorBox::text(const QString& message) {
+    if (!message.isEmpty() && message.back() > QLatin1Char('.'))
+        return message + QLatin1Char('.');
+    return message;
+}
+
+void ErrorBox::show(QWidget* parent, const QString& message) {
+    QMessageBox box(QMessageBox::Critical, title(), text(message), QMessageBox::Ok, parent);
+    box.setObjectName(QStringLiteral("errorBox"));
+    box.exec();
+}
+
+} // namespace quorvals

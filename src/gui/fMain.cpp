@@ -1,0 +1,165 @@
+#include "fMain.h"
+
+#include "ErrorBox.h"
+#include "PictureBox.h"
+#include "PictureLoader.h"
+#include "QuizError.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPushButton>
+#include <QTimer>
+
+namespace quorvals {
+namespace {
+
+constexpr int kColorResetMs = 200;
+
+QPushButton* makeButton(QWidget* parent, const char* name, const QString& caption, QRect geometry) {
+    auto* button = new QPushButton(caption, parent);
+    button->setObjectName(QLatin1String(name));
+    button->setGeometry(geometry);
+    // A focused push button takes Enter itself, as a dialog's buttons do.
+    button->setAutoDefault(true);
+    return button;
+}
+
+std::array<PushChoiceButton, 4> adaptersFor(const std::array<QPushButton*, 4>& buttons) {
+    return {PushChoiceButton(buttons[0]), PushChoiceButton(buttons[1]),
+            PushChoiceButton(buttons[2]), PushChoiceButton(buttons[3])};
+}
+
+QColor buttonFace() { return QApplication::palette().color(QPalette::Button); }
+
+} // namespace
+
+void PushChoiceButton::setCaption(const std::string& caption) {
+    FCaption = caption;
+    // "&" would otherwise mark a keyboard shortcut instead of showing.
+    FButton->setText(QString::fromStdString(caption).replace(QLatin1Char('&'), QLatin1String("&&")));
+}
+
+void PushChoiceButton::setVisible(bool visible) { FButton->setVisible(visible); }
+
+bool PushChoiceButton::isVisible() const { return !FButton->isHidden(); }
+
+TForm1::TForm1(std::string folder, RandomSource& random, ErrorReporter reportError, QWidget* parent)
+    : QWidget(parent), FChoiceAdapters(adaptersFor({nullptr, nullptr, nullptr, nullptr})),
+      FReportError(reportError ? std::move(reportError) : ErrorBox::show), FColor(buttonFace()),
+      FEngine(std::move(folder), *this, random) {
+    createComponents();
+    report([this] { FormCreate(); });
+    focusFirstVisibleControl();
+}
+
+void TForm1::createComponents() {
+    setObjectName(QStringLiteral("Form1"));
+    setWindowTitle(QStringLiteral("Chinese Quorvals"));
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setPixelSize(11);
+    setFont(font);
+    // The frame is the window manager's: 194 x 288 with it is 186 x 261 inside.
+    resize(186, 261);
+    move(477, 125);
+
+    Image1 = new PictureBox(this);
+    Image1->setObjectName(QStringLiteral("Image1"));
+    Image1->setGeometry(24, 8, 97, 89);
+    Image1->setAccessibleName(tr("Picture to name"));
+
+    const QString design = QStringLiteral("Button1");
+    Button1 = makeButton(this, "Button1", design, {8, 136, 169, 25});
+    Button2 = makeButton(this, "Button2", design, {8, 168, 169, 25});
+    Button3 = makeButton(this, "Button3", design, {8, 200, 169, 25});
+    Button4 = makeButton(this, "Button4", design, {8, 232, 169, 25});
+    const std::array<QPushButton*, 4> choices = {Button1, Button2, Button3, Button4};
+    FChoiceAdapters = adaptersFor(choices);
+    for (int j = 0; j < 4; ++j) {
+        choices[j]->setAccessibleDescription(tr("Choice %1").arg(j + 1));
+        connect(choices[j], &QPushButton::clicked, this,
+                [this, j] { Button1Click(FChoiceAdapters[j]); });
+    }
+
+    timerResetColor = new QTimer(this);
+    timerResetColor->setObjectName(QStringLiteral("timerResetColor"));
+    timerResetColor->setInterval(kColorResetMs);
+    connect(timerResetColor, &QTimer::timeout, this, &TForm1::timerResetColorTimer);
+    timerResetColor->start();
+
+    txtGuess = new QLineEdit(this);
+    txtGuess->setObjectName(QStringLiteral("txtGuess"));
+    txtGuess->setGeometry(8, 104, 137, 21);
+    txtGuess->setAccessibleName(tr("Answer"));
+
+    Button5 = makeButton(this, "Button5", QStringLiteral("Go"), {152, 104, 33, 25});
+    Button5->setDefault(true);
+    Button5->setAccessibleName(tr("Go"));
+    connect(Button5, &QPushButton::clicked, this, &TForm1::Button5Click);
+
+    setTabOrder(Button1, Button2);
+    setTabOrder(Button2, Button3);
+    setTabOrder(Button3, Button4);
+    setTabOrder(Button4, txtGuess);
+    setTabOrder(txtGuess, Button5);
+}
+
+void TForm1::report(const std::function<void()>& handler) {
+    // No exception may cross Qt's event loop: every one ends in the error box.
+    try {
+        handler();
+    } catch (const std::exception& error) {
+        FReportError(this, QString::fromStdString(error.what()));
+    }
+}
+
+void TForm1::FormCreate() { FEngine.FormCreate(); }
+
+void TForm1::Button5Click() {
+    report([this] { FEngine.Button5Click(); });
+}
+
+void TForm1::Button1Click(const ChoiceButton& sender) {
+    report([this, &sender] { FEngine.Button1Click(sender); });
+}
+
+void TForm1::timerResetColorTimer() {
+    FColor = buttonFace();
+    update();
+}
+
+void TForm1::focusFirstVisibleControl() {
+    for (QWidget* control : std::initializer_list<QWidget*>{Button1, Button2, Button3, Button4,
+                                                            txtGuess, Button5})
+        if (!control->isHidden()) {
+            control->setFocus();
+            return;
+        }
+}
+
+void TForm1::paintEvent(QPaintEvent*) {
+    QPainter(this).fillRect(rect(), FColor);
+}
+
+void TForm1::keyPressEvent(QKeyEvent* event) {
+    // Go is the default button: Enter anywhere a push button does not take it confirms.
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        Button5->click();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void TForm1::loadPicture(const std::string& path) { Image1->setPicture(loadPictureFile(path)); }
+
+std::string TForm1::guessText() const { return txtGuess->text().toStdString(); }
+
+void TForm1::clearGuess() { txtGuess->clear(); }
+
+void TForm1::setColorRed() {
+    FColor = Qt::red;
+    update();
+}
+
+} // namespace quorvals

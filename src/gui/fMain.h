@@ -1,0 +1,83 @@
+#pragma once
+
+#include "QuizControls.h"
+#include "QuizEngine.h"
+
+#include <QColor>
+#include <QWidget>
+
+#include <array>
+#include <functional>
+#include <string>
+
+class QLineEdit;
+class QPushButton;
+class QTimer;
+
+namespace quorvals {
+
+class PictureBox;
+class RandomSource;
+
+// A choice button as the engine sees it: the caption keeps the engine's exact bytes.
+class PushChoiceButton final : public ChoiceButton {
+public:
+    explicit PushChoiceButton(QPushButton* button) : FButton(button) {}
+    void setCaption(const std::string& caption) override;
+    std::string caption() const override { return FCaption; }
+    void setVisible(bool visible) override;
+    bool isVisible() const override;
+
+private:
+    QPushButton* FButton;
+    std::string FCaption = "Button1";
+};
+
+// The quiz window: a thin layer that carries out the engine's control operations on Qt widgets
+// and reports every error the engine raises in the error box.
+class TForm1 final : public QWidget, private QuizControls {
+    Q_OBJECT
+public:
+    using ErrorReporter = std::function<void(QWidget* parent, const QString& message)>;
+
+    TForm1(std::string folder, RandomSource& random, ErrorReporter reportError = nullptr,
+           QWidget* parent = nullptr);
+
+    QColor backgroundColor() const { return FColor; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    void createComponents();
+    void FormCreate();
+    void Button5Click();
+    void Button1Click(const ChoiceButton& sender);
+    void timerResetColorTimer();
+    void focusFirstVisibleControl();
+    void report(const std::function<void()>& handler);
+
+    // The engine's view of the controls.
+    ChoiceButton& choiceButton(int index) override { return FChoiceAdapters.at(index); }
+    void loadPicture(const std::string& path) override;
+    std::string guessText() const override;
+    void clearGuess() override;
+    void setColorRed() override;
+
+    PictureBox* Image1 = nullptr;
+    QPushButton* Button1 = nullptr;
+    QPushButton* Button2 = nullptr;
+    QPushButton* Button3 = nullptr;
+    QPushButton* Button4 = nullptr;
+    QTimer* timerResetColor = nullptr;
+    QLineEdit* txtGuess = nullptr;
+    QPushButton* Button5 = nullptr;
+
+    std::array<PushChoiceButton, 4> FChoiceAdapters;
+    ErrorReporter FReportError;
+    QColor FColor;
+    QuizEngine FEngine;
+};
+
+} // namespace quorvals

@@ -1,0 +1,27 @@
+#!/usr/bin/env bash
+# Installs the Debian packages Quorvals needs to build, run and test. Safe to run again:
+# it asks apt only when something is missing.
+set -euo pipefail
+
+packages=(
+    cmake g++ make pkg-config         # the build
+    qt6-base-dev                      # Qt Core, Gui, Widgets and Test
+    libgtest-dev libbenchmark-dev     # unit tests and the benchmark
+    fonts-dejavu-core fonts-wqy-zenhei # the window's face and its Chinese fallback
+    xvfb xauth xdotool                # the end-to-end test: a real X server and real key presses
+    clang libclang-rt-14-dev          # fuzzing and the sanitizer build
+    util-linux                        # setpriv, for running a test as an unprivileged user
+)
+
+missing=()
+for package in "${packages[@]}"; do
+    dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" ||
+        missing+=("$package")
+done
+
+if ((${#missing[@]})); then
+    echo "Installing: ${missing[*]}"
+    if [ "$(id -u)" -ne 0 ]; then sudo=sudo; else sudo=; fi
+    $sudo apt-get update -qq
+    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+fi
