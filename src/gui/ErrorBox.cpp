@@ -7,8 +7,11 @@
 namespace quorvals {
 
 QString ErrorBox::title() {
-    QString name = QFileInfo(QCoreApplication::applicationFilePath()).fileName();
-    name = name.left(name.indexOf(QLatin1Char('.')));
+    return titleFor(QFileInfo(QCoreApplication::applicationFilePath()).fileName());
+}
+
+QString ErrorBox::titleFor(const QString& executableName) {
+    const QString name = executableName.left(executableName.indexOf(QLatin1Char('.')));
     return name.left(1) + name.mid(1).toLower();
 }
 

@@ -11,6 +11,7 @@ class ErrorBox {
 public:
     // The executable's file name up to its first full stop, lower case after the first letter.
     static QString title();
+    static QString titleFor(const QString& executableName);
     // The message, with a full stop added when its last character sorts above ".".
     static QString text(const QString& message);
     static void show(QWidget* parent, const QString& message);

@@ -1,0 +1,231 @@
+#include "ErrorBox.h"
+#include "TempFolder.h"
+#include "fMain.h"
+#include "platform/RandomSource.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include <filesystem>
+
+using namespace quorvals;
+
+namespace {
+
+// Four pictures of one colour and size each, with different answers.
+void drawDeck(const test::TempFolder& folder, QSize size) {
+    const QColor colors[] = {Qt::blue, Qt::green, Qt::darkYellow, Qt::magenta};
+    const char* answers[] = {"one", "two", "three", "four"};
+    for (int i = 0; i < 4; ++i) {
+        QImage image(size, QImage::Format_RGB888);
+        image.fill(colors[i]);
+        image.save(QString::fromStdString(folder / (std::to_string(i) + "." + answers[i] + ".bmp")), "BMP");
+    }
+}
+
+struct Window {
+    explicit Window(QSize pictureSize = {40, 40}) {
+        drawDeck(folder, pictureSize);
+        open();
+    }
+    void open() {
+        form = std::make_unique<TForm1>(folder.path(), random,
+                                        [this](QWidget*, const QString& m) { errors << m; });
+        form->show();
+        QApplication::setActiveWindow(form.get());
+        QVERIFY(QTest::qWaitForWindowActive(form.get()));
+    }
+    template <class T> T* find(const char* name) { return form->findChild<T*>(QLatin1String(name)); }
+    QPushButton* choice(int j) { return find<QPushButton>(("Button" + std::to_string(j + 1)).c_str()); }
+    QLineEdit* guess() { return find<QLineEdit>("txtGuess"); }
+    std::vector<bool> shown() {
+        std::vector<bool> result;
+        for (int j = 0; j < 4; ++j)
+            result.push_back(!choice(j)->isHidden());
+        return result;
+    }
+    void type(const QString& text) {
+        QTest::keyClicks(guess(), text);
+        QTest::keyClick(guess(), Qt::Key_Return);
+    }
+    // Two wrong answers narrow the choices to the right one, which tells the answer.
+    QString learnAnswer() {
+        type(QStringLiteral("?"));
+        type(QStringLiteral("?"));
+        for (int j = 0; j < 4; ++j)
+            if (!choice(j)->isHidden())
+                return choice(j)->text();
+        return {};
+    }
+    // Brings up all four choices on a question whose answer is not on Button1; returns it.
+    QString showChoicesWithTheAnswerOffButton1() {
+        for (int tries = 0; tries < 50; ++tries) {
+            const QString answer = learnAnswer();
+            if (choice(0)->text() != answer) {
+                type(QStringLiteral("?"));
+                return answer;
+            }
+            type(answer);
+        }
+        return {};
+    }
+    int wrongChoice(const QString& answer) {
+        int j = 0;
+        while (choice(j)->text() == answer)
+            ++j;
+        return j;
+    }
+    QRgb pixel(QPoint at) { return form->grab().toImage().pixel(at); }
+
+    test::TempFolder folder;
+    SeededRandom random{3};
+    QStringList errors;
+    std::unique_ptr<TForm1> form;
+};
+
+const QRgb kRed = qRgb(255, 0, 0);
+
+} // namespace
+
+class MainWindowTest : public QObject {
+    Q_OBJECT
+private slots:
+    void isLaidOutAsDesigned() {
+        Window w;
+        QCOMPARE(w.form->windowTitle(), QStringLiteral("Chinese Quorvals"));
+        QCOMPARE(w.form->size(), QSize(186, 261));
+        QCOMPARE(w.find<QWidget>("Image1")->geometry(), QRect(24, 8, 97, 89));
+        QCOMPARE(w.guess()->geometry(), QRect(8, 104, 137, 21));
+        QCOMPARE(w.find<QPushButton>("Button5")->geometry(), QRect(152, 104, 33, 25));
+        QCOMPARE(w.find<QPushButton>("Button5")->text(), QStringLiteral("Go"));
+        for (int j = 0; j < 4; ++j)
+            QCOMPARE(w.choice(j)->geometry(), QRect(8, 136 + 32 * j, 169, 25));
+        QCOMPARE(w.form->font().pixelSize(), 11);
+        QCOMPARE(w.find<QTimer>("timerResetColor")->interval(), 200);
+        QVERIFY(w.find<QTimer>("timerResetColor")->isActive());
+
+        const char* order[] = {"Button1", "Button2", "Button3", "Button4", "txtGuess", "Button5"};
+        for (int i = 0; i + 1 < 6; ++i)
+            QCOMPARE(w.find<QWidget>(order[i])->nextInFocusChain()->objectName(), QLatin1String(order[i + 1]));
+        QVERIFY(w.errors.isEmpty());
+    }
+
+    void startsWithTheAnswerBoxFocusedAndTheChoicesHidden() {
+        Window w;
+        QCOMPARE(QApplication::focusWidget(), w.guess());
+        QCOMPARE(w.shown(), std::vector<bool>(4, false));
+        QVERIFY(w.find<QWidget>("Image1")->accessibleName() != QString());
+    }
+
+    void enterAndGoConfirmTheTypedAnswer() {
+        Window w;
+        w.type(QStringLiteral("wrong"));
+        QCOMPARE(w.shown(), std::vector<bool>(4, true));
+        QCOMPARE(w.guess()->text(), QString());
+
+        const QString answer = w.learnAnswer();
+        QVERIFY(!answer.isEmpty());
+        QTest::keyClicks(w.guess(), answer);
+        QTest::mouseClick(w.find<QPushButton>("Button5"), Qt::LeftButton);
+        QCOMPARE(w.shown(), std::vector<bool>(4, false));
+        QVERIFY(w.folder.exists("scores.txt"));
+        QVERIFY(w.errors.isEmpty());
+    }
+
+    void aFocusedChoiceTakesEnterItself() {
+        Window w;
+        const int wrong = w.wrongChoice(w.showChoicesWithTheAnswerOffButton1());
+        QCOMPARE(w.shown(), std::vector<bool>(4, true));
+        w.guess()->setText(QStringLiteral("kept"));
+        w.choice(wrong)->setFocus();
+        QTest::keyClick(w.choice(wrong), Qt::Key_Return);
+        QCOMPARE(w.pixel({2, 2}), kRed);
+        QCOMPARE(w.guess()->text(), QStringLiteral("kept"));
+    }
+
+    void aWrongChoiceFlashesTheBackgroundUntilTheTimerTicks() {
+        Window w;
+        const int wrong = w.wrongChoice(w.showChoicesWithTheAnswerOffButton1());
+        const QRgb face = w.pixel({2, 2});
+        QTest::mouseClick(w.choice(wrong), Qt::LeftButton);
+
+        QCOMPARE(w.pixel({2, 2}), kRed);                   // around the controls
+        QCOMPARE(w.pixel({8 + 84, 136 + 32 * wrong - 4}), kRed); // between the buttons
+        QVERIFY(w.pixel({8 + 84, 136 + 32 * wrong + 12}) != kRed); // not on a button
+        QVERIFY(w.pixel({8 + 60, 104 + 10}) != kRed);        // not in the answer box
+        QTRY_COMPARE_WITH_TIMEOUT(w.pixel({2, 2}), face, 400);
+    }
+
+    void showsALargePictureClippedAndASmallOneInTheCorner() {
+        Window large(QSize(200, 200));
+        const QImage big = large.form->grab().toImage();
+        QCOMPARE(big.pixel(24 + 96, 8 + 88), large.find<QWidget>("Image1")->grab().toImage().pixel(96, 88));
+        QVERIFY(big.pixel(24 + 96, 8 + 88) != big.pixel(24 + 98, 8 + 40)); // nothing past the box
+        QCOMPARE(big.pixel(24 + 98, 8 + 40), big.pixel(2, 2));
+
+        Window small(QSize(10, 10));
+        const QImage tiny = small.form->grab().toImage();
+        QVERIFY(tiny.pixel(24 + 5, 8 + 5) != tiny.pixel(2, 2));
+        QCOMPARE(tiny.pixel(24 + 20, 8 + 20), tiny.pixel(2, 2));
+    }
+
+    void aFailedStartUpLeavesTheDesignedWindow() {
+        test::TempFolder folder;
+        drawDeck(folder, {10, 10});
+        std::filesystem::create_directory(folder / "scores.txt");
+        SeededRandom random(1);
+        QStringList errors;
+        TForm1 form(folder.path(), random, [&](QWidget*, const QString& m) { errors << m; });
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        QCOMPARE(errors, QStringList{QString::fromStdString("Cannot open file \"" + folder / "scores.txt" + "\". Is a directory")});
+        for (int j = 0; j < 4; ++j) {
+            auto* button = form.findChild<QPushButton*>(QStringLiteral("Button%1").arg(j + 1));
+            QVERIFY(!button->isHidden());
+            QCOMPARE(button->text(), QStringLiteral("Button1"));
+        }
+        QCOMPARE(form.grab().toImage().pixel(24 + 5, 8 + 5), form.grab().toImage().pixel(2, 2));
+    }
+
+    void errorBoxReadsAsTheStandardOne() {
+        const std::pair<QString, QString> texts[] = {
+            {"Bitmap image is not valid", "Bitmap image is not valid."},
+            {"ends with a stop.", "ends with a stop."},
+            {"bang!", "bang!"},
+            {"number 5", "number 5."},
+            {"(.x)", "(.x)"},
+            {"", ""},
+        };
+        for (const auto& [message, shown] : texts)
+            QCOMPARE(ErrorBox::text(message), shown);
+        QCOMPARE(ErrorBox::titleFor(QStringLiteral("QUORVALS.EXE")), QStringLiteral("Quorvals"));
+        QCOMPARE(ErrorBox::titleFor(QStringLiteral("quorvals")), QStringLiteral("quorvals"));
+        QCOMPARE(ErrorBox::titleFor(QStringLiteral("My.Quiz.bin")), QStringLiteral("My"));
+        QCOMPARE(ErrorBox::title(), QStringLiteral("gui_tests"));
+
+        QString title, text;
+        QMessageBox::Icon icon = QMessageBox::NoIcon;
+        int buttons = 0;
+        QTimer::singleShot(0, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            QVERIFY(box);
+            title = box->windowTitle();
+            text = box->text();
+            icon = box->icon();
+            buttons = box->buttons().size();
+            box->accept();
+        });
+        ErrorBox::show(nullptr, QStringLiteral("Cannot open file \"x\". Gone"));
+        QCOMPARE(title, QStringLiteral("gui_tests"));
+        QCOMPARE(text, QStringLiteral("Cannot open file \"x\". Gone."));
+        QCOMPARE(icon, QMessageBox::Critical);
+        QCOMPARE(buttons, 1);
+    }
+};
+
+QTEST_MAIN(MainWindowTest)
+#include "MainWindowTest.moc"
