@@ -1,0 +1,65 @@
+#!/usr/bin/env bash
+# Plays the real executable in a real X server with real key presses: reads the picture on
+# show off the screen, types its name, presses Enter, and checks that "scores.txt" records it.
+# Then starts a second copy in the same folder and checks that it refuses to run.
+set -euo pipefail
+quorvals=$(realpath "$1")
+here=$(cd "$(dirname "$0")" && pwd)
+work=$(mktemp -d)
+pids=()
+cleanup() { kill "${pids[@]}" 2>/dev/null || true; rm -rf "$work"; }
+trap cleanup EXIT
+
+# Four solid 40 x 40 pictures; the colour on screen tells which one is on show.
+python3 - "$work" <<'PY'
+import struct, sys
+colors = {"red": (255, 0, 0), "green": (0, 255, 0), "blue": (0, 0, 255), "yellow": (255, 255, 0)}
+for number, (name, (r, g, b)) in enumerate(colors.items(), 1):
+    row = bytes([b, g, r]) * 40
+    pixels = row * 40
+    header = struct.pack("<2sIHHI", b"BM", 54 + len(pixels), 0, 0, 54)
+    info = struct.pack("<IiiHHIIiiII", 40, 40, 40, 1, 24, 0, len(pixels), 2835, 2835, 0, 0)
+    open(f"{sys.argv[1]}/{number}.{name}.bmp", "wb").write(header + info + pixels)
+PY
+
+exec {displayfd}<> <(:)
+Xvfb -displayfd "$displayfd" -screen 0 800x600x24 -nolisten tcp >/dev/null 2>&1 &
+pids+=($!)
+read -r -t 20 number <&"$displayfd"
+export DISPLAY=":$number"
+
+cd "$work"
+"$quorvals" >/dev/null 2>&1 &
+pids+=($!)
+window=$(timeout 20 xdotool search --sync --onlyvisible --name "^Chinese Quorvals$" | head -n 1)
+sleep 1
+xwd -id "$window" -silent > screen.xwd
+color=$(python3 "$here/xwd_pixel.py" screen.xwd $((24 + 20)) $((8 + 20)))
+case "$color" in
+    ff0000) answer=red ;; 00ff00) answer=green ;; 0000ff) answer=blue ;; ffff00) answer=yellow ;;
+    *) echo "FAIL: no picture on show (pixel $color)"; exit 1 ;;
+esac
+rm screen.xwd
+
+xdotool windowfocus --sync "$window"
+xdotool type --delay 30 "$answer"
+xdotool key Return
+for _ in $(seq 50); do [ -s scores.txt ] && break; sleep 0.1; done
+if ! grep -q $'\.'"$answer"$'\.bmp=1\r$' scores.txt; then
+    echo "FAIL: scores.txt does not record $answer:"; cat -A scores.txt 2>/dev/null; exit 1
+fi
+echo "answered '$answer' with real key presses; scores.txt recorded it"
+
+# A second copy in the same folder must refuse: it shows the error box and ends once it closes.
+"$quorvals" >/dev/null 2>&1 &
+second=$!
+pids+=($second)
+box=$(timeout 20 xdotool search --sync --onlyvisible --name "^quorvals$" | head -n 1)
+xdotool windowfocus --sync "$box"
+xdotool key Return
+status=0
+timeout 10 tail --pid="$second" -f /dev/null || { echo "FAIL: the second copy kept running"; exit 1; }
+wait "$second" || status=$?
+[ "$status" -eq 1 ] || { echo "FAIL: the second copy ended with $status"; exit 1; }
+kill -0 "${pids[1]}" || { echo "FAIL: the first copy died"; exit 1; }
+echo "a second copy in the same folder refused to run"
