@@ -20,14 +20,23 @@ void QuizEngine::FormCreate() {
 }
 
 void QuizEngine::enterPictures() {
-    PictureFolder::list(FFolder, [this](const PictureFolder::Entry& entry) {
-        // A name with "=" could never be found again in a name=value line.
-        if (entry.name.find('=') != std::string_view::npos)
+    // The quiz appends new pictures in the folder's order, so the file mostly follows it.
+    int previous = -1;
+    PictureFolder::list(FFolder, [this, &previous](const PictureFolder::Entry& entry) {
+        // A name with "=" could never be found again in a name=value line, and one with a line
+        // break would come back from the file as two lines.
+        if (entry.name.find_first_of("=\r\n") != std::string_view::npos)
             return;
-        if (FScores.valueOf(entry.name).empty())
+        int position = FScores.indexOf(entry.name, previous + 1);
+        if (position < 0) {
+            FScores.append(entry.name, "0");
+            position = FScores.count() - 1;
+        } else if (FScores.valueAt(position).empty()) {
             FScores.setValueOf(entry.name, "0");
+        }
         if (entry.isRegularFile)
-            FCatalogue.addPicture(FScores, entry.name);
+            FCatalogue.addPicture(FScores, position, entry.name);
+        previous = position;
     });
 }
 

@@ -56,6 +56,11 @@ void AtomicFile::fail(int error) {
 }
 
 void AtomicFile::write(std::string_view bytes) {
+    if (bytes.size() >= kBufferSize) {
+        flushBuffer();
+        writeAll(bytes);
+        return;
+    }
     while (!bytes.empty()) {
         const std::size_t room = kBufferSize - FBuffer.size();
         FBuffer.append(bytes.substr(0, room));
@@ -66,7 +71,11 @@ void AtomicFile::write(std::string_view bytes) {
 }
 
 void AtomicFile::flushBuffer() {
-    std::string_view pending = FBuffer;
+    writeAll(FBuffer);
+    FBuffer.clear();
+}
+
+void AtomicFile::writeAll(std::string_view pending) {
     while (!pending.empty()) {
         const ssize_t written = FCalls.write(FFd, pending.data(), pending.size());
         if (written < 0 && errno == EINTR)
@@ -77,7 +86,6 @@ void AtomicFile::flushBuffer() {
             fail(ENOSPC);
         pending.remove_prefix(static_cast<std::size_t>(written));
     }
-    FBuffer.clear();
 }
 
 void AtomicFile::commit() {

@@ -23,6 +23,7 @@ public:
 private:
     [[noreturn]] void fail(int error);
     void flushBuffer();
+    void writeAll(std::string_view bytes);
 
     std::string FPath;
     std::string FTemporaryPath;

@@ -15,18 +15,24 @@ public:
 
     explicit NameIndex(NameOf nameOf);
 
+    // Positions from 0 up to this limit can be indexed.
+    static std::size_t maxPositions();
+
     // The position recorded for the name, or -1.
     int find(std::string_view name) const;
     // Records the position unless the name is already known; the first position keeps the name.
-    void insert(int position);
+    // True when the position was recorded.
+    bool insert(int position);
     void clear();
+    // Makes room for this many names up front; only on an empty index.
+    void reserve(std::size_t names);
 
 private:
-    std::size_t slotFor(std::string_view name) const;
+    std::size_t slotFor(std::string_view name, std::uint64_t hash) const;
     void grow();
 
     NameOf FNameOf;
-    std::vector<std::int32_t> FSlots;
+    std::vector<std::uint32_t> FSlots;
     std::size_t FUsed = 0;
 };
 

@@ -6,10 +6,7 @@
 
 namespace quorvals {
 
-void PictureCatalogue::addPicture(const ScoreStore& store, std::string_view fileName) {
-    const int first = store.indexOf(fileName);
-    if (first < 0)
-        return;
+void PictureCatalogue::addPicture(const ScoreStore& store, int first, std::string_view fileName) {
     const auto position = static_cast<std::size_t>(first);
     if (FOnDisk.size() <= position)
         FOnDisk.resize(static_cast<std::size_t>(store.count()), false);

@@ -14,8 +14,9 @@ class ScoreStore;
 // stay in the store but are never asked.
 class PictureCatalogue {
 public:
-    // Marks the store's first line with this file's name as a picture on disk.
-    void addPicture(const ScoreStore& store, std::string_view fileName);
+    // Marks the store's first line with this file's name, at the given position, as a picture on
+    // disk.
+    void addPicture(const ScoreStore& store, int position, std::string_view fileName);
 
     bool isDrawable(const ScoreStore& store, int position) const;
     // How many pictures, distinct ignoring case, can be drawn.

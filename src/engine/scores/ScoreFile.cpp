@@ -58,10 +58,7 @@ void ScoreFile::load(ScoreStore& store) const {
 
 void ScoreFile::save(const ScoreStore& store) const {
     AtomicFile file(FPath, FCalls);
-    for (int position = 0; position < store.count(); ++position) {
-        file.write(store.lineAt(position));
-        file.write("\r\n");
-    }
+    store.writeLines([&file](std::string_view bytes) { file.write(bytes); });
     file.commit();
 }
 

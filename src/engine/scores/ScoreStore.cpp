@@ -1,7 +1,9 @@
 #include "scores/ScoreStore.h"
 
 #include "QuizError.h"
+#include "text/CaseFold.h"
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
 
@@ -11,50 +13,86 @@ namespace {
 // Offsets are 32-bit to keep the store small; a score file is never near that size.
 constexpr std::size_t kMaxText = std::numeric_limits<std::uint32_t>::max() / 2;
 
-std::string_view nameOfLine(std::string_view line) {
+std::uint32_t nameLengthOf(std::string_view line) {
     const std::size_t equals = line.find('=');
-    return equals == std::string_view::npos ? std::string_view{} : line.substr(0, equals);
+    return static_cast<std::uint32_t>(equals == std::string_view::npos ? line.size() : equals);
 }
 
 } // namespace
 
 ScoreStore::ScoreStore() : FIndex([this](int position) { return nameAt(position); }) {}
 
-void ScoreStore::loadText(std::string text) {
-    if (const std::size_t nul = text.find('\0'); nul != std::string::npos)
-        text.resize(nul);
-    if (text.size() > kMaxText)
+void ScoreStore::loadText(std::string fileText) {
+    if (const std::size_t nul = fileText.find('\0'); nul != std::string::npos)
+        fileText.resize(nul);
+    if (fileText.size() > kMaxText)
         throw QuizError("The score file is too large");
-    FText = std::move(text);
+    FText = std::move(fileText);
     FLines.clear();
     FIndex.clear();
+    const auto breaks = static_cast<std::size_t>(std::count(FText.begin(), FText.end(), '\n'));
+    FIndex.reserve(breaks + 1);
+    const std::string_view text = FText;
     std::size_t start = 0;
-    while (start < FText.size()) {
-        std::size_t end = FText.find_first_of("\r\n", start);
+    while (start < text.size()) {
+        std::size_t end = text.find_first_of("\r\n", start);
         if (end == std::string::npos)
-            end = FText.size();
-        FLines.push_back({static_cast<std::uint32_t>(start), static_cast<std::uint32_t>(end - start)});
+            end = text.size();
+        FLines.push_back({static_cast<std::uint32_t>(start), static_cast<std::uint32_t>(end - start),
+                          nameLengthOf(text.substr(start, end - start))});
         if (end < FText.size() && FText[end] == '\r' && end + 1 < FText.size() && FText[end + 1] == '\n')
             ++end;
         start = end + 1;
     }
     FLines.shrink_to_fit();
+    if (FLines.size() >= NameIndex::maxPositions())
+        throw QuizError("The score file has too many lines");
+    FFirstOfName.assign(FLines.size(), false);
     for (int position = 0; position < count(); ++position)
         if (!nameAt(position).empty())
-            FIndex.insert(position);
+            FFirstOfName[static_cast<std::size_t>(position)] = FIndex.insert(position);
+}
+
+void ScoreStore::writeLines(const std::function<void(std::string_view)>& sink) const {
+    const std::string_view text = FText;
+    std::size_t runStart = 0, runEnd = 0; // a piece of the buffer that is already file content
+    for (const Line& l : FLines) {
+        const std::size_t end = std::size_t{l.offset} + l.length;
+        const bool endsInCrLf = text.substr(end, 2) == "\r\n";
+        if (endsInCrLf && l.offset == runEnd && runEnd > runStart) {
+            runEnd = end + 2;
+            continue;
+        }
+        if (runEnd > runStart)
+            sink(text.substr(runStart, runEnd - runStart));
+        runStart = runEnd = 0;
+        if (endsInCrLf) {
+            runStart = l.offset;
+            runEnd = end + 2;
+        } else {
+            sink(text.substr(l.offset, l.length));
+            sink("\r\n");
+        }
+    }
+    if (runEnd > runStart)
+        sink(text.substr(runStart, runEnd - runStart));
 }
 
 std::string_view ScoreStore::lineAt(int position) const {
-    const Line& line = FLines.at(static_cast<std::size_t>(position));
-    return std::string_view(FText).substr(line.offset, line.length);
+    const Line& l = line(position);
+    return {FText.data() + l.offset, l.length};
 }
 
-std::string_view ScoreStore::nameAt(int position) const { return nameOfLine(lineAt(position)); }
+std::string_view ScoreStore::nameAt(int position) const {
+    const Line& l = line(position);
+    return l.nameLength == l.length ? std::string_view{} : std::string_view{FText.data() + l.offset, l.nameLength};
+}
 
-std::string ScoreStore::valueAt(int position) const {
-    const std::string_view line = lineAt(position);
-    const std::size_t skip = nameAt(position).size() + 1;
-    return skip >= line.size() ? std::string{} : std::string(line.substr(skip));
+std::string_view ScoreStore::valueAt(int position) const {
+    const Line& l = line(position);
+    // The text after the name and its "=", or for a line without a name, after its first byte.
+    const std::size_t skip = (l.nameLength == l.length ? 0 : l.nameLength) + 1;
+    return skip >= l.length ? std::string_view{} : lineAt(position).substr(skip);
 }
 
 ScoreStore::Line ScoreStore::storeLine(std::string_view name, std::string_view value) {
@@ -64,7 +102,8 @@ ScoreStore::Line ScoreStore::storeLine(std::string_view name, std::string_view v
     std::string text;
     text.reserve(name.size() + 1 + value.size());
     text.append(name).append("=").append(value);
-    const Line line{static_cast<std::uint32_t>(FText.size()), static_cast<std::uint32_t>(text.size())};
+    const Line line{static_cast<std::uint32_t>(FText.size()), static_cast<std::uint32_t>(text.size()),
+                    nameLengthOf(text)};
     FText.append(text);
     return line;
 }
@@ -74,21 +113,31 @@ void ScoreStore::setValueAt(int position, std::string_view value) {
     FLines.at(static_cast<std::size_t>(position)) = storeLine(name, value);
 }
 
-std::string ScoreStore::valueOf(std::string_view name) const {
+int ScoreStore::indexOf(std::string_view name, int hint) const {
+    if (hint >= 0 && hint < count() && FFirstOfName[static_cast<std::size_t>(hint)] &&
+        equalIgnoringCase(nameAt(hint), name))
+        return hint;
+    return indexOf(name);
+}
+
+std::string_view ScoreStore::valueOf(std::string_view name) const {
     const int position = indexOf(name);
-    return position < 0 ? std::string{} : valueAt(position);
+    return position < 0 ? std::string_view{} : valueAt(position);
 }
 
 void ScoreStore::setValueOf(std::string_view name, std::string_view value) {
     const int position = name.empty() ? -1 : indexOf(name);
-    const Line line = storeLine(name, value);
-    if (position >= 0) {
-        FLines[static_cast<std::size_t>(position)] = line;
-        return;
-    }
-    FLines.push_back(line);
-    if (!name.empty())
-        FIndex.insert(count() - 1);
+    if (position >= 0)
+        FLines[static_cast<std::size_t>(position)] = storeLine(name, value);
+    else
+        append(name, value);
+}
+
+void ScoreStore::append(std::string_view name, std::string_view value) {
+    if (FLines.size() + 1 >= NameIndex::maxPositions())
+        throw QuizError("The score list has too many lines");
+    FLines.push_back(storeLine(name, value));
+    FFirstOfName.push_back(!nameAt(count() - 1).empty() && FIndex.insert(count() - 1));
 }
 
 } // namespace quorvals

@@ -3,6 +3,7 @@
 #include "scores/NameIndex.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,27 +27,39 @@ public:
     void loadText(std::string text);
 
     int count() const { return static_cast<int>(FLines.size()); }
+    // Every line followed by CR LF, handed over in as few pieces as the buffer allows: lines that
+    // still stand in it as they were read go in one piece.
+    void writeLines(const std::function<void(std::string_view bytes)>& sink) const;
     std::string_view lineAt(int position) const;
     std::string_view nameAt(int position) const;
-    std::string valueAt(int position) const;
+    std::string_view valueAt(int position) const;
     void setValueAt(int position, std::string_view value);
 
     // The first line whose name equals the given one, ignoring case, or -1.
     int indexOf(std::string_view name) const { return FIndex.find(name); }
-    std::string valueOf(std::string_view name) const;
+    // The same, trying the hinted position first: names met in the order of the file cost no
+    // lookup.
+    int indexOf(std::string_view name, int hint) const;
+    // Views into the store stay valid until it next changes.
+    std::string_view valueOf(std::string_view name) const;
     // Rewrites the first matching line with the name spelled as given, or appends a new line.
     void setValueOf(std::string_view name, std::string_view value);
+    // Appends name=value as the last line; for a name known to be new.
+    void append(std::string_view name, std::string_view value);
 
 private:
     struct Line {
         std::uint32_t offset;
         std::uint32_t length;
+        std::uint32_t nameLength; // all of it when there is no "=": such a line has no name
     };
 
     Line storeLine(std::string_view name, std::string_view value);
+    const Line& line(int position) const { return FLines[static_cast<std::size_t>(position)]; }
 
     std::string FText;
     std::vector<Line> FLines;
+    std::vector<bool> FFirstOfName; // whether a line is the one its name's lookups find
     NameIndex FIndex;
 };
 

@@ -34,11 +34,19 @@ std::string caseFoldKey(std::string_view name) {
 }
 
 bool equalIgnoringCase(std::string_view a, std::string_view b) {
-    if (isAscii(a) && isAscii(b))
-        return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-                   return asciiLower(x) == asciiLower(y);
-               });
-    return caseFoldKey(a) == caseFoldKey(b);
+    // One pass while both are ASCII, which almost every picture name is.
+    const std::size_t common = std::min(a.size(), b.size());
+    for (std::size_t i = 0; i < common; ++i) {
+        const auto x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
+        if ((x | y) >= 0x80)
+            return caseFoldKey(a) == caseFoldKey(b);
+        if (asciiLower(char(x)) != asciiLower(char(y)))
+            return false;
+    }
+    if (a.size() == b.size())
+        return true;
+    return !isAscii(a.substr(common)) || !isAscii(b.substr(common)) ? caseFoldKey(a) == caseFoldKey(b)
+                                                                    : false;
 }
 
 } // namespace quorvals

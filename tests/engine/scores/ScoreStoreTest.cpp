@@ -76,6 +76,27 @@ TEST(ScoreStore, LooksUpTheFirstLineIgnoringCaseAndKeepsTheCallersSpelling) {
     EXPECT_EQ(store.indexOf("NEW.BMP"), 4);
 }
 
+TEST(ScoreStore, WritesEveryLineWithCrLfWhateverItsHistory) {
+    ScoreStore store;
+    store.loadText("a=1\r\nb=2\r\n\r\nc=3\nd=4\re=5");
+    store.setValueOf("B", "7");
+    store.append("f", "0");
+    store.setValueAt(0, "9");
+    std::string written;
+    int pieces = 0;
+    store.writeLines([&](std::string_view bytes) {
+        written += bytes;
+        ++pieces;
+    });
+    EXPECT_EQ(written, "a=9\r\nB=7\r\n\r\nc=3\r\nd=4\r\ne=5\r\nf=0\r\n");
+
+    ScoreStore untouched;
+    untouched.loadText("x=1\r\ny=2\r\nz=3\r\n");
+    pieces = 0;
+    untouched.writeLines([&](std::string_view) { ++pieces; });
+    EXPECT_EQ(pieces, 1);
+}
+
 TEST(ScoreStore, FindsEveryNameOfALargeStore) {
     ScoreStore store;
     std::string text;
@@ -88,6 +109,14 @@ TEST(ScoreStore, FindsEveryNameOfALargeStore) {
         store.setValueOf("extra" + std::to_string(i) + ".bmp", "0");
     EXPECT_EQ(store.indexOf("EXTRA999.bmp"), 50999);
     EXPECT_EQ(store.indexOf("0.Word.bmp"), 0);
+    EXPECT_EQ(store.indexOf("7.WORD.bmp", 7), 7);
+    EXPECT_EQ(store.indexOf("7.WORD.bmp", 8), 7); // a wrong hint costs a lookup, nothing else
+}
+
+TEST(ScoreStore, AHintNeverFindsALaterDuplicate) {
+    ScoreStore store;
+    store.loadText("a.bmp=1\nA.BMP=2\n");
+    EXPECT_EQ(store.indexOf("a.bmp", 1), 0);
 }
 
 } // namespace

@@ -61,7 +61,7 @@ TEST_F(StartUp, KnownPicturesKeepTheirLinesAndEmptyValuesBecomeZero) {
 }
 
 TEST_F(StartUp, SkipsNamesWithAnEqualsSignAndNeverDrawsWhatIsNotAPicture) {
-    folder.touch({"1.a.bmp", "2.b.bmp", "3.c.bmp", "4.d.bmp", "x=y.bmp"});
+    folder.touch({"1.a.bmp", "2.b.bmp", "3.c.bmp", "4.d.bmp", "x=y.bmp", "two\nlines.bmp"});
     std::filesystem::create_directory(folder / "5.folder.bmp");
     std::filesystem::create_symlink(folder / "gone", folder / "6.dangling.bmp");
     ::mkfifo((folder / "7.fifo.bmp").c_str(), 0644);
@@ -72,6 +72,7 @@ TEST_F(StartUp, SkipsNamesWithAnEqualsSignAndNeverDrawsWhatIsNotAPicture) {
     for (const char* name : {"5.folder.bmp", "6.dangling.bmp", "7.fifo.bmp"})
         EXPECT_EQ(engine.scores().valueOf(name), "0") << name;
     EXPECT_EQ(engine.scores().indexOf("x=y.bmp"), -1);
+    EXPECT_EQ(engine.scores().indexOf("two\nlines.bmp"), -1);
     EXPECT_EQ(engine.scores().count(), 8);
     const WorkingSet& inPlay = engine.composer().workingSet();
     ASSERT_EQ(inPlay.count(), 4);

@@ -1,0 +1,254 @@
+// Measures the engine against the floor of the work it cannot avoid, at several deck sizes:
+//   start-up        whole engine start-up to the first question, against listing the folder and
+//                   reading "scores.txt" with plain system calls;
+//   answer          one answered question (record, durable save, retire, refill, compose),
+//                   against one durable write of the same bytes;
+//   learned         the same two on a deck where all but 20 pictures are learned;
+//   other order     the same two with "scores.txt" in another order than the folder's;
+//   memory          peak resident memory the deck adds, against the size of its "scores.txt".
+// Usage: quorvals_bench [size...]   (default 1000 10000 100000)
+
+#include "QuizControls.h"
+#include "QuizEngine.h"
+#include "platform/RandomSource.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+using namespace quorvals;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+class Button final : public ChoiceButton {
+public:
+    void setCaption(const std::string& caption) override { FCaption = caption; }
+    std::string caption() const override { return FCaption; }
+    void setVisible(bool visible) override { FVisible = visible; }
+    bool isVisible() const override { return FVisible; }
+
+private:
+    std::string FCaption;
+    bool FVisible = true;
+};
+
+// The engine's controls without a window; a picture is "shown" by naming it.
+class HeadlessControls final : public QuizControls {
+public:
+    ChoiceButton& choiceButton(int index) override { return FButtons[index]; }
+    void loadPicture(const std::string& path) override { FPicture = path; }
+    std::string guessText() const override { return {}; }
+    void clearGuess() override {}
+    void setColorRed() override {}
+
+private:
+    Button FButtons[4];
+    std::string FPicture;
+};
+
+struct Deck {
+    std::string folder;
+    std::size_t scoreFileBytes = 0;
+};
+
+enum class Order { Listing, Numeric };
+
+// A folder of empty pictures and a "scores.txt" naming them all. The quiz itself writes new
+// pictures in the folder's listing order; a file made by hand may have any other order.
+Deck makeDeck(int size, bool mostlyLearned, Order order) {
+    Deck deck;
+    deck.folder = (std::filesystem::temp_directory_path() / ("quorvals-bench-" + std::to_string(size)))
+                      .string();
+    std::filesystem::remove_all(deck.folder);
+    std::filesystem::create_directory(deck.folder);
+    std::vector<std::string> names;
+    for (int i = 0; i < size; ++i) {
+        names.push_back(std::to_string(i) + ".word" + std::to_string(i) + ".bmp");
+        ::close(::open((deck.folder + "/" + names.back()).c_str(), O_CREAT | O_WRONLY, 0644));
+    }
+    if (order == Order::Listing) {
+        names.clear();
+        DIR* directory = ::opendir(deck.folder.c_str());
+        while (const dirent* entry = ::readdir(directory))
+            if (entry->d_name[0] != '.')
+                names.emplace_back(entry->d_name);
+        ::closedir(directory);
+    }
+    std::string scores;
+    for (int i = 0; i < size; ++i) {
+        const int score = mostlyLearned ? (i < 20 ? 0 : 3 + i % 5) : i % 3;
+        scores += names[i] + "=" + std::to_string(score) + "\r\n";
+    }
+    std::ofstream(deck.folder + "/scores.txt", std::ios::binary) << scores;
+    deck.scoreFileBytes = scores.size();
+    return deck;
+}
+
+double median(std::vector<double> samples) {
+    std::sort(samples.begin(), samples.end());
+    return samples[samples.size() / 2];
+}
+
+double millisecondsOf(const std::function<void()>& work) {
+    const auto start = Clock::now();
+    work();
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+// The floor of start-up: list the folder and read the score file, nothing else.
+void listAndRead(const std::string& folder) {
+    DIR* directory = ::opendir(folder.c_str());
+    std::size_t entries = 0;
+    while (::readdir(directory))
+        ++entries;
+    ::closedir(directory);
+    const int fd = ::open((folder + "/scores.txt").c_str(), O_RDONLY);
+    std::vector<char> buffer(1 << 16);
+    while (::read(fd, buffer.data(), buffer.size()) > 0) {
+    }
+    ::close(fd);
+    if (entries == 0)
+        std::abort();
+}
+
+// The floor of an answer: one durable replacement of a file of the same size.
+void durableWrite(const std::string& folder, const std::string& bytes) {
+    const std::string temporary = folder + "/.floor.tmp";
+    const int fd = ::open(temporary.c_str(), O_CREAT | O_TRUNC | O_WRONLY, 0644);
+    if (::write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size()))
+        std::abort();
+    ::fsync(fd);
+    ::close(fd);
+    ::rename(temporary.c_str(), (folder + "/floor.txt").c_str());
+    const int directory = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY);
+    ::fsync(directory);
+    ::close(directory);
+}
+
+long peakResidentKb() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmHWM:", 0) == 0)
+            return std::atol(line.c_str() + 6);
+    return 0;
+}
+
+struct Row {
+    const char* what;
+    int size;
+    double engine, floor;
+};
+
+void measure(const Deck& deck, int size, const char* startLabel, const char* answerLabel,
+             std::vector<Row>& rows) {
+    const int runs = size >= 100000 ? 5 : 9;
+    std::vector<double> startUp, startFloor, answer, answerFloor;
+    for (int run = 0; run < runs; ++run) {
+        startFloor.push_back(millisecondsOf([&] { listAndRead(deck.folder); }));
+        HeadlessControls controls;
+        SeededRandom random(run);
+        QuizEngine* engine = nullptr;
+        startUp.push_back(millisecondsOf([&] {
+            engine = new QuizEngine(deck.folder, controls, random);
+            engine->FormCreate();
+        }));
+        auto& composer = const_cast<QuestionComposer&>(engine->composer());
+        for (int question = 0; question < 4; ++question) {
+            answer.push_back(millisecondsOf([&] { composer.NextQuestion(1); }));
+            std::string bytes;
+            for (int i = 0; i < engine->scores().count(); ++i)
+                bytes.append(engine->scores().lineAt(i)).append("\r\n");
+            answerFloor.push_back(millisecondsOf([&] { durableWrite(deck.folder, bytes); }));
+        }
+        delete engine;
+        // Answers change the deck; give every run the same one.
+        std::filesystem::remove(deck.folder + "/floor.txt");
+    }
+    rows.push_back({startLabel, size, median(startUp), median(startFloor)});
+    rows.push_back({answerLabel, size, median(answer), median(answerFloor)});
+}
+
+// Runs in a process of its own, so that its peak is the deck's alone.
+int memoryChild(const std::string& folder) {
+    const long before = peakResidentKb();
+    HeadlessControls controls;
+    SeededRandom random(1);
+    QuizEngine engine(folder, controls, random);
+    engine.FormCreate();
+    auto& composer = const_cast<QuestionComposer&>(engine.composer());
+    for (int question = 0; question < 5; ++question)
+        composer.NextQuestion(1);
+    std::printf("%ld\n", peakResidentKb() - before);
+    return 0;
+}
+
+long memoryAddedKb(const std::string& self, const std::string& folder) {
+    int pipeFds[2];
+    if (::pipe(pipeFds) != 0)
+        return -1;
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::dup2(pipeFds[1], STDOUT_FILENO);
+        ::execl(self.c_str(), self.c_str(), "--memory-child", folder.c_str(), nullptr);
+        _exit(127);
+    }
+    ::close(pipeFds[1]);
+    char text[64] = {};
+    const ssize_t got = ::read(pipeFds[0], text, sizeof text - 1);
+    ::close(pipeFds[0]);
+    ::waitpid(child, nullptr, 0);
+    return got > 0 ? std::atol(text) : -1;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc == 3 && std::string(argv[1]) == "--memory-child")
+        return memoryChild(argv[2]);
+    std::vector<int> sizes;
+    for (int i = 1; i < argc; ++i)
+        sizes.push_back(std::atoi(argv[i]));
+    if (sizes.empty())
+        sizes = {1000, 10000, 100000};
+    const std::string self = std::filesystem::canonical("/proc/self/exe").string();
+
+    std::vector<Row> rows;
+    std::vector<std::pair<int, std::pair<long, std::size_t>>> memory;
+    for (int size : sizes) {
+        const Deck deck = makeDeck(size, false, Order::Listing);
+        measure(deck, size, "start-up", "answer", rows);
+        memory.push_back({size, {memoryAddedKb(self, deck.folder), deck.scoreFileBytes}});
+        const Deck learned = makeDeck(size, true, Order::Listing);
+        measure(learned, size, "learned: start-up", "learned: answer", rows);
+        const Deck byHand = makeDeck(size, false, Order::Numeric);
+        measure(byHand, size, "other order: start-up", "other order: answer", rows);
+        std::filesystem::remove_all(byHand.folder);
+    }
+
+    std::printf("%-22s %9s %12s %12s %7s %7s\n", "measure", "pictures", "engine ms", "floor ms",
+                "ratio", "target");
+    for (const Row& row : rows) {
+        const bool startUp = std::strstr(row.what, "start-up") != nullptr;
+        std::printf("%-22s %9d %12.3f %12.3f %7.2f %7s\n", row.what, row.size, row.engine,
+                    row.floor, row.engine / row.floor, startUp ? "2.00" : "1.50");
+    }
+    std::printf("\n%-22s %9s %12s %12s %7s %7s\n", "memory", "pictures", "added KiB",
+                "file KiB", "ratio", "target");
+    for (const auto& [size, figures] : memory)
+        std::printf("%-22s %9d %12ld %12.1f %7.2f %7s\n", "peak resident", size, figures.first,
+                    figures.second / 1024.0, figures.first * 1024.0 / figures.second, "3.00");
+    return 0;
+}
