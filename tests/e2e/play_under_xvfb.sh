@@ -23,7 +23,7 @@ for number, (name, (r, g, b)) in enumerate(colors.items(), 1):
 PY
 
 exec {displayfd}<> <(:)
-Xvfb -displayfd "$displayfd" -screen 0 800x600x24 -nolisten tcp >/dev/null 2>&1 &
+Xvfb -displayfd "$displayfd" -screen 0 800x600x24 -nolisten tcp -noreset >/dev/null 2>&1 &
 pids+=($!)
 read -r -t 20 number <&"$displayfd"
 export DISPLAY=":$number"
