@@ -80,13 +80,15 @@ std::string QuestionComposer::PickCandidate() {
     }
 }
 
-std::string QuestionComposer::AnswerOf(int index) const {
-    std::string s = FWorkingSet.at(index);
-    if (const std::size_t dot = s.find('.'); dot != std::string::npos)
-        s.erase(0, dot + 1);
-    if (const std::size_t dot = s.find('.'); dot != std::string::npos)
-        s.resize(dot);
-    return s;
+std::string answerTextOf(std::string_view pictureName) {
+    std::string_view s = pictureName;
+    if (const std::size_t dot = s.find('.'); dot != std::string_view::npos)
+        s.remove_prefix(dot + 1);
+    if (const std::size_t dot = s.find('.'); dot != std::string_view::npos)
+        s = s.substr(0, dot);
+    return std::string(s);
 }
+
+std::string QuestionComposer::AnswerOf(int index) const { return answerTextOf(FWorkingSet.at(index)); }
 
 } // namespace quorvals

@@ -12,6 +12,9 @@ class RandomSource;
 class ScoreFile;
 class ScoreStore;
 
+// The answer a picture name asks for: the text between its first and second full stop.
+std::string answerTextOf(std::string_view pictureName);
+
 // Records the answered question, keeps fifteen pictures in play and composes the next question.
 class QuestionComposer {
 public:

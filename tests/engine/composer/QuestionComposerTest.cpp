@@ -156,19 +156,16 @@ TEST(AnswerOf, TakesTheTextBetweenTheFirstAndSecondFullStop) {
     const std::pair<const char*, const char*> cases[] = {
         {"12.water.bmp", "water"}, {"water.bmp", "bmp"}, {"a.b.c.bmp", "b"},
         {"7..bmp", ""},            {".bmp", "bmp"},      {"1.\xe6\xb0\xb4.bmp", "\xe6\xb0\xb4"},
+        {"noending", "noending"},
     };
-    for (const auto& [name, answer] : cases) {
-        test::TempFolder folder;
-        for (const char* other : {"x1.o1.bmp", "x2.o2.bmp", "x3.o3.bmp"})
-            folder.touch({other});
-        folder.touch({name});
-        folder.write("scores.txt", std::string(name) + "=0\r\n");
-        test::FakeControls controls;
-        test::ScriptedRandom random({0, 1, 2, 3, 0, 1, 2, 3, 0});
-        QuizEngine engine(folder.path(), controls, random);
-        engine.FormCreate();
-        EXPECT_EQ(engine.composer().AnswerOf(0), answer) << name;
-    }
+    for (const auto& [name, answer] : cases)
+        EXPECT_EQ(answerTextOf(name), answer) << name;
+}
+
+TEST_F(QuestionComposerTest, AnswerOfReadsTheWorkingSetEntry) {
+    startQuiz({"1.one.bmp=0", "2.two.bmp=0", "3.three.bmp=0", "4.four.bmp=0"}, {2, 0, 1, 3, 0, 1, 2, 3, 0});
+    EXPECT_EQ(composer().AnswerOf(0), "three");
+    EXPECT_EQ(composer().AnswerOf(3), "four");
 }
 
 } // namespace
