@@ -1,0 +1,40 @@
+#!/usr/bin/env bash
+# Builds everything with clang, AddressSanitizer and UndefinedBehaviorSanitizer in
+# build-sanitize/, then runs each libFuzzer target for the given number of seconds (default 30),
+# from the seed corpora in tests/fuzz/corpus and, for bitmaps, the bitmap suite.
+#   bash tools/fuzz.sh 3600           fuzz for an hour a target
+#   bash tools/fuzz.sh --tests 30     first run the whole test suite under the sanitizers
+set -euo pipefail
+cd "$(dirname "$0")/.."
+run_tests=0
+if [ "${1:-}" = --tests ]; then run_tests=1; shift; fi
+seconds=${1:-30}
+build=build-sanitize
+
+CC=clang CXX=clang++ cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DQUORVALS_SANITIZE=address,undefined -DQUORVALS_FUZZERS=ON -DQUORVALS_BENCHMARKS=OFF >/dev/null
+cmake --build "$build" -j"$(nproc)"
+
+if ((run_tests)); then
+    ctest --test-dir "$build" --output-on-failure -j"$(nproc)"
+fi
+
+suite=../shared/bmpsuite
+for target in score_file integer_text answer_text bmp; do
+    corpus=$build/corpus/$target
+    mkdir -p "$corpus"
+    extra=()
+    if [ "$target" = bmp ] && [ -d "$suite" ]; then extra=("$suite/g" "$suite/q" "$suite/b"); fi
+    echo "fuzzing $target for ${seconds}s"
+    log=$build/$target.log
+    status=0
+    "$build/tests/fuzz/${target}_fuzzer" -max_total_time="$seconds" -max_len=65536 \
+        -print_final_stats=1 -artifact_prefix="$build/" "$corpus" "tests/fuzz/corpus/$target" \
+        "${extra[@]}" >"$log" 2>&1 || status=$?
+    grep -E '^stat::(number_of_executed_units|new_units_added)' "$log" || true
+    if [ "$status" -ne 0 ]; then
+        tail -n 40 "$log"
+        echo "fuzzing $target found a failure; the input is in $build/"
+        exit 1
+    fi
+done
