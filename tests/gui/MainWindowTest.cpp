@@ -118,7 +118,14 @@ private slots:
         Window w;
         QCOMPARE(QApplication::focusWidget(), w.guess());
         QCOMPARE(w.shown(), std::vector<bool>(4, false));
-        QVERIFY(w.find<QWidget>("Image1")->accessibleName() != QString());
+        const QString pictureName = w.find<QWidget>("Image1")->accessibleName();
+        QVERIFY(!pictureName.isEmpty());
+        for (const char* answer : {"one", "two", "three", "four"})
+            QVERIFY(!pictureName.contains(QLatin1String(answer)));
+        QCOMPARE(w.guess()->accessibleName(), QStringLiteral("Answer"));
+
+        QTest::keyClick(w.guess(), Qt::Key_Escape);
+        QVERIFY(w.form->isVisible());
     }
 
     void enterAndGoConfirmTheTypedAnswer() {
@@ -189,6 +196,7 @@ private slots:
             QCOMPARE(button->text(), QStringLiteral("Button1"));
         }
         QCOMPARE(form.grab().toImage().pixel(24 + 5, 8 + 5), form.grab().toImage().pixel(2, 2));
+        QCOMPARE(form.focusWidget(), form.findChild<QWidget*>(QStringLiteral("Button1")));
     }
 
     void errorBoxReadsAsTheStandardOne() {
