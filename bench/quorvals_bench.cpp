@@ -8,7 +8,7 @@
 //   memory          peak resident memory the deck adds, against the size of its "scores.txt".
 // Usage: quorvals_bench [size...]   (default 1000 10000 100000)
 
-#include "QuizControls.h"
+#include "FakeControls.h"
 #include "QuizEngine.h"
 #include "platform/RandomSource.h"
 
@@ -31,32 +31,6 @@ using namespace quorvals;
 using Clock = std::chrono::steady_clock;
 
 namespace {
-
-class Button final : public ChoiceButton {
-public:
-    void setCaption(const std::string& caption) override { FCaption = caption; }
-    std::string caption() const override { return FCaption; }
-    void setVisible(bool visible) override { FVisible = visible; }
-    bool isVisible() const override { return FVisible; }
-
-private:
-    std::string FCaption;
-    bool FVisible = true;
-};
-
-// The engine's controls without a window; a picture is "shown" by naming it.
-class HeadlessControls final : public QuizControls {
-public:
-    ChoiceButton& choiceButton(int index) override { return FButtons[index]; }
-    void loadPicture(const std::string& path) override { FPicture = path; }
-    std::string guessText() const override { return {}; }
-    void clearGuess() override {}
-    void setColorRed() override {}
-
-private:
-    Button FButtons[4];
-    std::string FPicture;
-};
 
 struct Deck {
     std::string folder;
@@ -158,7 +132,7 @@ void measure(const Deck& deck, int size, const char* startLabel, const char* ans
     std::vector<double> startUp, startFloor, answer, answerFloor;
     for (int run = 0; run < runs; ++run) {
         startFloor.push_back(millisecondsOf([&] { listAndRead(deck.folder); }));
-        HeadlessControls controls;
+        test::FakeControls controls;
         SeededRandom random(run);
         QuizEngine* engine = nullptr;
         startUp.push_back(millisecondsOf([&] {
@@ -184,7 +158,7 @@ void measure(const Deck& deck, int size, const char* startLabel, const char* ans
 // Runs in a process of its own, so that its peak is the deck's alone.
 int memoryChild(const std::string& folder) {
     const long before = peakResidentKb();
-    HeadlessControls controls;
+    test::FakeControls controls;
     SeededRandom random(1);
     QuizEngine engine(folder, controls, random);
     engine.FormCreate();
