@@ -111,6 +111,8 @@ void TForm1::report(const std::function<void()>& handler) {
         handler();
     } catch (const std::exception& error) {
         FReportError(this, QString::fromStdString(error.what()));
+    } catch (...) {
+        FReportError(this, tr("An unexpected error occurred"));
     }
 }
 

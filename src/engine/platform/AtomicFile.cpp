@@ -35,8 +35,10 @@ AtomicFile::AtomicFile(std::string path, const SystemCalls& calls)
     const std::string base = FPath.substr(FPath.rfind('/') + 1);
     FTemporaryPath = directory + "/." + base + ".XXXXXX";
     FFd = ::mkostemp(FTemporaryPath.data(), O_CLOEXEC);
-    if (FFd < 0)
+    if (FFd < 0) {
+        FTemporaryPath.clear();
         fail(errno);
+    }
     struct stat old {};
     const mode_t mode = ::stat(FPath.c_str(), &old) == 0 ? (old.st_mode & 07777) : modeForNewFile();
     if (::fchmod(FFd, mode) != 0)
@@ -44,14 +46,20 @@ AtomicFile::AtomicFile(std::string path, const SystemCalls& calls)
     FBuffer.reserve(kBufferSize);
 }
 
-AtomicFile::~AtomicFile() {
+AtomicFile::~AtomicFile() { discard(); }
+
+void AtomicFile::discard() {
     if (FFd >= 0)
         ::close(FFd);
+    FFd = -1;
     if (!FCommitted && !FTemporaryPath.empty())
         ::unlink(FTemporaryPath.c_str());
+    FTemporaryPath.clear();
 }
 
 void AtomicFile::fail(int error) {
+    // Cleans up here too: a failure in the constructor never reaches the destructor.
+    discard();
     throw QuizError("Cannot create file \"" + FPath + "\". " + std::strerror(error));
 }
 

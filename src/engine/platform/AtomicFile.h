@@ -22,6 +22,7 @@ public:
 
 private:
     [[noreturn]] void fail(int error);
+    void discard();
     void flushBuffer();
     void writeAll(std::string_view bytes);
 

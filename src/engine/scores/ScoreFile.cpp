@@ -22,7 +22,8 @@ bool ScoreFile::exists() const {
 
 void ScoreFile::load(ScoreStore& store) const {
     auto fail = [this](int error) {
-        throw QuizError("Cannot open file \"" + FPath + "\". " + std::strerror(error));
+        const char* reason = error == 0 ? "Not a regular file" : std::strerror(error);
+        throw QuizError("Cannot open file \"" + FPath + "\". " + reason);
     };
     // Non-blocking, so that a FIFO in its place cannot stall start-up.
     const int fd = ::open(FPath.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
@@ -30,7 +31,7 @@ void ScoreFile::load(ScoreStore& store) const {
         fail(errno);
     struct stat status {};
     if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
-        const int error = S_ISDIR(status.st_mode) ? EISDIR : EINVAL;
+        const int error = S_ISDIR(status.st_mode) ? EISDIR : 0;
         ::close(fd);
         fail(error);
     }

@@ -43,10 +43,8 @@ bool equalIgnoringCase(std::string_view a, std::string_view b) {
         if (asciiLower(char(x)) != asciiLower(char(y)))
             return false;
     }
-    if (a.size() == b.size())
-        return true;
-    return !isAscii(a.substr(common)) || !isAscii(b.substr(common)) ? caseFoldKey(a) == caseFoldKey(b)
-                                                                    : false;
+    // Equal ASCII so far: what is left of the longer name cannot fold to nothing.
+    return a.size() == b.size();
 }
 
 } // namespace quorvals

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <sys/stat.h>
 
 namespace quorvals {
@@ -33,14 +34,20 @@ TEST(ScoreFile, LoadThenSaveGivesEveryLineBackWithCrLf) {
 }
 
 TEST(ScoreFile, ReportsAFileThatCannotBeOpened) {
-    TempFolder folder;
-    std::filesystem::create_directory(folder / "scores.txt");
-    ScoreStore store;
-    try {
-        ScoreFile(folder.path()).load(store);
-        FAIL();
-    } catch (const QuizError& error) {
-        EXPECT_EQ(error.what(), "Cannot open file \"" + folder / "scores.txt" + "\". Is a directory");
+    const std::pair<std::function<void(const std::string&)>, std::string> cases[] = {
+        {[](const std::string& path) { std::filesystem::create_directory(path); }, "Is a directory"},
+        {[](const std::string& path) { ::mkfifo(path.c_str(), 0644); }, "Not a regular file"},
+    };
+    for (const auto& [make, reason] : cases) {
+        TempFolder folder;
+        make(folder / "scores.txt");
+        ScoreStore store;
+        try {
+            ScoreFile(folder.path()).load(store);
+            FAIL() << reason;
+        } catch (const QuizError& error) {
+            EXPECT_EQ(error.what(), "Cannot open file \"" + folder / "scores.txt" + "\". " + reason);
+        }
     }
 }
 
