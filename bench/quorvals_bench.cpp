@@ -9,8 +9,8 @@
 // Usage: quorvals_bench [size...]   (default 1000 10000 100000)
 
 #include "FakeControls.h"
-#include "QuizEngine.h"
 #include "platform/RandomSource.h"
+#include "QuizEngine.h"
 
 #include <algorithm>
 #include <chrono>
@@ -43,8 +43,9 @@ enum class Order { Listing, Numeric };
 // pictures in the folder's listing order; a file made by hand may have any other order.
 Deck makeDeck(int size, bool mostlyLearned, Order order) {
     Deck deck;
-    deck.folder = (std::filesystem::temp_directory_path() / ("quorvals-bench-" + std::to_string(size)))
-                      .string();
+    deck.folder =
+        (std::filesystem::temp_directory_path() / ("quorvals-bench-" + std::to_string(size)))
+            .string();
     std::filesystem::remove_all(deck.folder);
     std::filesystem::create_directory(deck.folder);
     std::vector<std::string> names;
@@ -219,8 +220,8 @@ int main(int argc, char** argv) {
         std::printf("%-22s %9d %12.3f %12.3f %7.2f %7s\n", row.what, row.size, row.engine,
                     row.floor, row.engine / row.floor, startUp ? "2.00" : "1.50");
     }
-    std::printf("\n%-22s %9s %12s %12s %7s %7s\n", "memory", "pictures", "added KiB",
-                "file KiB", "ratio", "target");
+    std::printf("\n%-22s %9s %12s %12s %7s %7s\n", "memory", "pictures", "added KiB", "file KiB",
+                "ratio", "target");
     for (const auto& [size, figures] : memory)
         std::printf("%-22s %9d %12ld %12.1f %7.2f %7s\n", "peak resident", size, figures.first,
                     figures.second / 1024.0, figures.first * 1024.0 / figures.second, "3.00");

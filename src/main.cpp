@@ -1,13 +1,11 @@
 #include "ErrorBox.h"
-#include "FolderLock.h"
 #include "fMain.h"
+#include "FolderLock.h"
 #include "platform/RandomSource.h"
 
-#include <QApplication>
-
-#include <unistd.h>
-
 #include <climits>
+#include <QApplication>
+#include <unistd.h>
 
 namespace {
 
@@ -25,7 +23,8 @@ int main(int argc, char** argv) {
     const std::string folder = currentFolder();
     const quorvals::FolderLock lock(folder);
     if (!lock.isHeld()) {
-        quorvals::ErrorBox::show(nullptr, QObject::tr("The quiz is already running in this folder"));
+        quorvals::ErrorBox::show(nullptr,
+                                 QObject::tr("The quiz is already running in this folder"));
         return 1;
     }
 

@@ -1,13 +1,12 @@
 // Draws the sample deck: one picture per common Chinese character, named by its meaning.
 // Usage: make_sample_deck <folder>
 
+#include <cstdio>
 #include <QFont>
 #include <QFontDatabase>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
-
-#include <cstdio>
 
 int main(int argc, char** argv) {
     QGuiApplication application(argc, argv);

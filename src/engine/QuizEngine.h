@@ -1,8 +1,8 @@
 #pragma once
 
-#include "QuizControls.h"
 #include "composer/QuestionComposer.h"
 #include "evaluation/AnswerEvaluation.h"
+#include "QuizControls.h"
 #include "scores/PictureCatalogue.h"
 #include "scores/ScoreFile.h"
 #include "scores/ScoreStore.h"

@@ -26,29 +26,30 @@ QPushButton* makeButton(QWidget* parent, const char* name, const QString& captio
     return button;
 }
 
-std::array<PushChoiceButton, 4> adaptersFor(const std::array<QPushButton*, 4>& buttons) {
-    return {PushChoiceButton(buttons[0]), PushChoiceButton(buttons[1]),
-            PushChoiceButton(buttons[2]), PushChoiceButton(buttons[3])};
+QColor buttonFace() {
+    return QApplication::palette().color(QPalette::Button);
 }
-
-QColor buttonFace() { return QApplication::palette().color(QPalette::Button); }
 
 } // namespace
 
 void PushChoiceButton::setCaption(const std::string& caption) {
     FCaption = caption;
     // "&" would otherwise mark a keyboard shortcut instead of showing.
-    FButton->setText(QString::fromStdString(caption).replace(QLatin1Char('&'), QLatin1String("&&")));
+    FButton->setText(
+        QString::fromStdString(caption).replace(QLatin1Char('&'), QLatin1String("&&")));
 }
 
-void PushChoiceButton::setVisible(bool visible) { FButton->setVisible(visible); }
+void PushChoiceButton::setVisible(bool visible) {
+    FButton->setVisible(visible);
+}
 
-bool PushChoiceButton::isVisible() const { return !FButton->isHidden(); }
+bool PushChoiceButton::isVisible() const {
+    return !FButton->isHidden();
+}
 
 TForm1::TForm1(std::string folder, RandomSource& random, ErrorReporter reportError, QWidget* parent)
-    : QWidget(parent), FChoiceAdapters(adaptersFor({nullptr, nullptr, nullptr, nullptr})),
-      FReportError(reportError ? std::move(reportError) : ErrorBox::show), FColor(buttonFace()),
-      FEngine(std::move(folder), *this, random) {
+    : QWidget(parent), FReportError(reportError ? std::move(reportError) : ErrorBox::show),
+      FColor(buttonFace()), FEngine(std::move(folder), *this, random) {
     createComponents();
     report([this] { FormCreate(); });
     focusFirstVisibleControl();
@@ -75,8 +76,8 @@ void TForm1::createComponents() {
     Button3 = makeButton(this, "Button3", design, {8, 200, 169, 25});
     Button4 = makeButton(this, "Button4", design, {8, 232, 169, 25});
     const std::array<QPushButton*, 4> choices = {Button1, Button2, Button3, Button4};
-    FChoiceAdapters = adaptersFor(choices);
     for (int j = 0; j < 4; ++j) {
+        FChoiceAdapters[j] = PushChoiceButton(choices[j]);
         choices[j]->setAccessibleDescription(tr("Choice %1").arg(j + 1));
         connect(choices[j], &QPushButton::clicked, this,
                 [this, j] { Button1Click(FChoiceAdapters[j]); });
@@ -116,7 +117,9 @@ void TForm1::report(const std::function<void()>& handler) {
     }
 }
 
-void TForm1::FormCreate() { FEngine.FormCreate(); }
+void TForm1::FormCreate() {
+    FEngine.FormCreate();
+}
 
 void TForm1::Button5Click() {
     report([this] { FEngine.Button5Click(); });
@@ -132,8 +135,8 @@ void TForm1::timerResetColorTimer() {
 }
 
 void TForm1::focusFirstVisibleControl() {
-    for (QWidget* control : std::initializer_list<QWidget*>{Button1, Button2, Button3, Button4,
-                                                            txtGuess, Button5})
+    for (QWidget* control :
+         std::initializer_list<QWidget*>{Button1, Button2, Button3, Button4, txtGuess, Button5})
         if (!control->isHidden()) {
             control->setFocus();
             return;
@@ -153,11 +156,17 @@ void TForm1::keyPressEvent(QKeyEvent* event) {
     QWidget::keyPressEvent(event);
 }
 
-void TForm1::loadPicture(const std::string& path) { Image1->setPicture(loadPictureFile(path)); }
+void TForm1::loadPicture(const std::string& path) {
+    Image1->setPicture(loadPictureFile(path));
+}
 
-std::string TForm1::guessText() const { return txtGuess->text().toStdString(); }
+std::string TForm1::guessText() const {
+    return txtGuess->text().toStdString();
+}
 
-void TForm1::clearGuess() { txtGuess->clear(); }
+void TForm1::clearGuess() {
+    txtGuess->clear();
+}
 
 void TForm1::setColorRed() {
     FColor = Qt::red;

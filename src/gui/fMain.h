@@ -3,11 +3,10 @@
 #include "QuizControls.h"
 #include "QuizEngine.h"
 
-#include <QColor>
-#include <QWidget>
-
 #include <array>
 #include <functional>
+#include <QColor>
+#include <QWidget>
 #include <string>
 
 class QLineEdit;
@@ -22,6 +21,7 @@ class RandomSource;
 // A choice button as the engine sees it: the caption keeps the engine's exact bytes.
 class PushChoiceButton final : public ChoiceButton {
 public:
+    PushChoiceButton() = default;
     explicit PushChoiceButton(QPushButton* button) : FButton(button) {}
     void setCaption(const std::string& caption) override;
     std::string caption() const override { return FCaption; }
@@ -29,7 +29,7 @@ public:
     bool isVisible() const override;
 
 private:
-    QPushButton* FButton;
+    QPushButton* FButton = nullptr;
     std::string FCaption = "Button1";
 };
 

@@ -20,7 +20,9 @@ public:
         return offset <= FBytes.size() && size <= FBytes.size() - offset;
     }
     std::uint8_t u8(std::uint64_t at) const { return FBytes[at]; }
-    std::uint16_t u16(std::uint64_t at) const { return std::uint16_t(FBytes[at] | FBytes[at + 1] << 8); }
+    std::uint16_t u16(std::uint64_t at) const {
+        return std::uint16_t(FBytes[at] | FBytes[at + 1] << 8);
+    }
     std::uint32_t u32(std::uint64_t at) const {
         return std::uint32_t(FBytes[at]) | std::uint32_t(FBytes[at + 1]) << 8 |
                std::uint32_t(FBytes[at + 2]) << 16 | std::uint32_t(FBytes[at + 3]) << 24;
@@ -268,7 +270,8 @@ std::optional<DecodedPicture> decodeBmp(std::span<const std::uint8_t> file) {
     if (!paletteStart || pixelOffset >= in.size())
         return std::nullopt;
 
-    const std::uint64_t pixels = static_cast<std::uint64_t>(h.width) * static_cast<std::uint64_t>(h.height);
+    const std::uint64_t pixels =
+        static_cast<std::uint64_t>(h.width) * static_cast<std::uint64_t>(h.height);
     const std::uint64_t dataBytes = in.size() - pixelOffset;
     if (pixels > kMaxPixels)
         return std::nullopt;
@@ -278,7 +281,8 @@ std::optional<DecodedPicture> decodeBmp(std::span<const std::uint8_t> file) {
         if (pixels > dataBytes * 255 * 256)
             return std::nullopt;
     } else {
-        const std::uint64_t rowBytes = (static_cast<std::uint64_t>(h.width) * h.bitCount + 31) / 32 * 4;
+        const std::uint64_t rowBytes =
+            (static_cast<std::uint64_t>(h.width) * h.bitCount + 31) / 32 * 4;
         if (rowBytes * static_cast<std::uint64_t>(h.height) > dataBytes)
             return std::nullopt;
     }

@@ -3,12 +3,11 @@
 #include "BmpDecoder.h"
 #include "QuizError.h"
 
-#include <QBuffer>
-#include <QImageReader>
-
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <QBuffer>
+#include <QImageReader>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -18,7 +17,9 @@ namespace {
 // Far beyond any picture the decoder accepts; a larger file is not read into memory at all.
 constexpr off_t kMaxFileSize = off_t{256} << 20;
 
-[[noreturn]] void notValid() { throw QuizError("Bitmap image is not valid"); }
+[[noreturn]] void notValid() {
+    throw QuizError("Bitmap image is not valid");
+}
 
 std::string endingOf(const std::string& path) {
     const std::size_t slash = path.rfind('/');
@@ -41,7 +42,8 @@ QByteArray readWholeFile(const std::string& path) {
     QByteArray bytes(static_cast<qsizetype>(status.st_size), Qt::Uninitialized);
     qsizetype filled = 0;
     while (filled < bytes.size()) {
-        const ssize_t got = ::read(fd, bytes.data() + filled, static_cast<size_t>(bytes.size() - filled));
+        const ssize_t got =
+            ::read(fd, bytes.data() + filled, static_cast<size_t>(bytes.size() - filled));
         if (got < 0 && errno == EINTR)
             continue;
         if (got <= 0)
@@ -54,8 +56,9 @@ QByteArray readWholeFile(const std::string& path) {
 }
 
 QImage fromBitmap(const QByteArray& bytes) {
-    std::optional<DecodedPicture> decoded = decodeBmp(std::span(
-        reinterpret_cast<const std::uint8_t*>(bytes.constData()), static_cast<std::size_t>(bytes.size())));
+    std::optional<DecodedPicture> decoded =
+        decodeBmp(std::span(reinterpret_cast<const std::uint8_t*>(bytes.constData()),
+                            static_cast<std::size_t>(bytes.size())));
     if (!decoded)
         notValid();
     QImage image(decoded->width, decoded->height, QImage::Format_ARGB32);

@@ -7,8 +7,9 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const auto picture = quorvals::decodeBmp({data, size});
-    if (picture && (picture->width <= 0 || picture->height <= 0 ||
-                    picture->pixels.size() != std::size_t(picture->width) * std::size_t(picture->height)))
+    if (picture &&
+        (picture->width <= 0 || picture->height <= 0 ||
+         picture->pixels.size() != std::size_t(picture->width) * std::size_t(picture->height)))
         std::abort();
     return 0;
 }

@@ -33,7 +33,8 @@ std::optional<std::int64_t> model(const std::string& text) {
     const std::size_t leading = std::min(digits.find_first_not_of('0'), digits.size());
     if (digits.size() - leading > 12)
         return std::nullopt;
-    const std::int64_t magnitude = digits.size() == leading ? 0 : std::stoll(digits.substr(leading), nullptr, base);
+    const std::int64_t magnitude =
+        digits.size() == leading ? 0 : std::stoll(digits.substr(leading), nullptr, base);
     const std::int64_t value = negative ? -magnitude : magnitude;
     if (value < INT32_MIN || value > INT32_MAX)
         return std::nullopt;
@@ -55,7 +56,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     if (actual != model(text))
         std::abort();
-    if (actual && quorvals::textToInteger(quorvals::integerToText(static_cast<std::int32_t>(*actual))) != *actual)
+    if (actual && quorvals::textToInteger(
+                      quorvals::integerToText(static_cast<std::int32_t>(*actual))) != *actual)
         std::abort();
     return 0;
 }

@@ -1,8 +1,8 @@
 #include "FolderLock.h"
+
 #include "TempFolder.h"
 
 #include <gtest/gtest.h>
-
 #include <sys/wait.h>
 #include <unistd.h>
 

@@ -1,16 +1,15 @@
 #include "ErrorBox.h"
-#include "TempFolder.h"
 #include "fMain.h"
 #include "platform/RandomSource.h"
+#include "TempFolder.h"
 
+#include <filesystem>
 #include <QApplication>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
-
-#include <filesystem>
 
 using namespace quorvals;
 
@@ -23,7 +22,8 @@ void drawDeck(const test::TempFolder& folder, QSize size) {
     for (int i = 0; i < 4; ++i) {
         QImage image(size, QImage::Format_RGB888);
         image.fill(colors[i]);
-        image.save(QString::fromStdString(folder / (std::to_string(i) + "." + answers[i] + ".bmp")), "BMP");
+        image.save(QString::fromStdString(folder / (std::to_string(i) + "." + answers[i] + ".bmp")),
+                   "BMP");
     }
 }
 
@@ -39,8 +39,12 @@ struct Window {
         QApplication::setActiveWindow(form.get());
         QVERIFY(QTest::qWaitForWindowActive(form.get()));
     }
-    template <class T> T* find(const char* name) { return form->findChild<T*>(QLatin1String(name)); }
-    QPushButton* choice(int j) { return find<QPushButton>(("Button" + std::to_string(j + 1)).c_str()); }
+    template <class T> T* find(const char* name) {
+        return form->findChild<T*>(QLatin1String(name));
+    }
+    QPushButton* choice(int j) {
+        return find<QPushButton>(("Button" + std::to_string(j + 1)).c_str());
+    }
     QLineEdit* guess() { return find<QLineEdit>("txtGuess"); }
     std::vector<bool> shown() {
         std::vector<bool> result;
@@ -110,7 +114,8 @@ private slots:
 
         const char* order[] = {"Button1", "Button2", "Button3", "Button4", "txtGuess", "Button5"};
         for (int i = 0; i + 1 < 6; ++i)
-            QCOMPARE(w.find<QWidget>(order[i])->nextInFocusChain()->objectName(), QLatin1String(order[i + 1]));
+            QCOMPARE(w.find<QWidget>(order[i])->nextInFocusChain()->objectName(),
+                     QLatin1String(order[i + 1]));
         QVERIFY(w.errors.isEmpty());
     }
 
@@ -160,17 +165,18 @@ private slots:
         const QRgb face = w.pixel({2, 2});
         QTest::mouseClick(w.choice(wrong), Qt::LeftButton);
 
-        QCOMPARE(w.pixel({2, 2}), kRed);                   // around the controls
-        QCOMPARE(w.pixel({8 + 84, 136 + 32 * wrong - 4}), kRed); // between the buttons
+        QCOMPARE(w.pixel({2, 2}), kRed);                           // around the controls
+        QCOMPARE(w.pixel({8 + 84, 136 + 32 * wrong - 4}), kRed);   // between the buttons
         QVERIFY(w.pixel({8 + 84, 136 + 32 * wrong + 12}) != kRed); // not on a button
-        QVERIFY(w.pixel({8 + 60, 104 + 10}) != kRed);        // not in the answer box
+        QVERIFY(w.pixel({8 + 60, 104 + 10}) != kRed);              // not in the answer box
         QTRY_COMPARE_WITH_TIMEOUT(w.pixel({2, 2}), face, 400);
     }
 
     void showsALargePictureClippedAndASmallOneInTheCorner() {
         Window large(QSize(200, 200));
         const QImage big = large.form->grab().toImage();
-        QCOMPARE(big.pixel(24 + 96, 8 + 88), large.find<QWidget>("Image1")->grab().toImage().pixel(96, 88));
+        QCOMPARE(big.pixel(24 + 96, 8 + 88),
+                 large.find<QWidget>("Image1")->grab().toImage().pixel(96, 88));
         QVERIFY(big.pixel(24 + 96, 8 + 88) != big.pixel(24 + 98, 8 + 40)); // nothing past the box
         QCOMPARE(big.pixel(24 + 98, 8 + 40), big.pixel(2, 2));
 
@@ -189,7 +195,9 @@ private slots:
         TForm1 form(folder.path(), random, [&](QWidget*, const QString& m) { errors << m; });
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
-        QCOMPARE(errors, QStringList{QString::fromStdString("Cannot open file \"" + folder / "scores.txt" + "\". Is a directory")});
+        QCOMPARE(errors,
+                 QStringList{QString::fromStdString("Cannot open file \"" + folder / "scores.txt" +
+                                                    "\". Is a directory")});
         for (int j = 0; j < 4; ++j) {
             auto* button = form.findChild<QPushButton*>(QStringLiteral("Button%1").arg(j + 1));
             QVERIFY(!button->isHidden());

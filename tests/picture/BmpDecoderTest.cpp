@@ -1,12 +1,10 @@
 #include "BmpDecoder.h"
 
-#include <QImage>
-
-#include <gtest/gtest.h>
-
 #include <filesystem>
 #include <fstream>
+#include <gtest/gtest.h>
 #include <iterator>
+#include <QImage>
 
 namespace quorvals {
 namespace {
@@ -18,7 +16,9 @@ std::vector<std::uint8_t> readFile(const std::string& path) {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-std::optional<DecodedPicture> decodeFile(const std::string& path) { return decodeBmp(readFile(path)); }
+std::optional<DecodedPicture> decodeFile(const std::string& path) {
+    return decodeBmp(readFile(path));
+}
 
 // The picture over white, as the suite's reference renderings show transparency.
 QImage overWhite(const DecodedPicture& picture) {
@@ -26,7 +26,9 @@ QImage overWhite(const DecodedPicture& picture) {
     for (int y = 0; y < picture.height; ++y)
         for (int x = 0; x < picture.width; ++x) {
             const QColor c = QColor::fromRgba(picture.pixels[std::size_t(y) * picture.width + x]);
-            const auto blend = [&](int v) { return (v * c.alpha() + 255 * (255 - c.alpha())) / 255; };
+            const auto blend = [&](int v) {
+                return (v * c.alpha() + 255 * (255 - c.alpha())) / 255;
+            };
             image.setPixel(x, y, qRgb(blend(c.red()), blend(c.green()), blend(c.blue())));
         }
     return image;
@@ -34,22 +36,41 @@ QImage overWhite(const DecodedPicture& picture) {
 
 TEST(BmpDecoder, ShowsEveryGoodFileAsItsReferenceRendering) {
     const std::pair<const char*, const char*> suite[] = {
-        {"pal1", "pal1"},           {"pal1wb", "pal1"},         {"pal1bg", "pal1bg"},
-        {"pal4", "pal4"},           {"pal4gs", "pal4gs"},       {"pal4rle", "pal4"},
-        {"pal8", "pal8"},           {"pal8-0", "pal8"},         {"pal8gs", "pal8gs"},
-        {"pal8rle", "pal8"},        {"pal8w126", "pal8w126"},   {"pal8w125", "pal8w125"},
-        {"pal8w124", "pal8w124"},   {"pal8topdown", "pal8"},    {"pal8nonsquare", "pal8nonsquare-e"},
-        {"pal8os2", "pal8"},        {"pal8v4", "pal8"},         {"pal8v5", "pal8"},
-        {"rgb16", "rgb16"},         {"rgb16bfdef", "rgb16"},    {"rgb16-565", "rgb16-565"},
-        {"rgb16-565pal", "rgb16-565"}, {"rgb24", "rgb24"},      {"rgb24pal", "rgb24"},
-        {"rgb32", "rgb24"},         {"rgb32bfdef", "rgb24"},    {"rgb32bf", "rgb24"},
+        {"pal1", "pal1"},
+        {"pal1wb", "pal1"},
+        {"pal1bg", "pal1bg"},
+        {"pal4", "pal4"},
+        {"pal4gs", "pal4gs"},
+        {"pal4rle", "pal4"},
+        {"pal8", "pal8"},
+        {"pal8-0", "pal8"},
+        {"pal8gs", "pal8gs"},
+        {"pal8rle", "pal8"},
+        {"pal8w126", "pal8w126"},
+        {"pal8w125", "pal8w125"},
+        {"pal8w124", "pal8w124"},
+        {"pal8topdown", "pal8"},
+        {"pal8nonsquare", "pal8nonsquare-e"},
+        {"pal8os2", "pal8"},
+        {"pal8v4", "pal8"},
+        {"pal8v5", "pal8"},
+        {"rgb16", "rgb16"},
+        {"rgb16bfdef", "rgb16"},
+        {"rgb16-565", "rgb16-565"},
+        {"rgb16-565pal", "rgb16-565"},
+        {"rgb24", "rgb24"},
+        {"rgb24pal", "rgb24"},
+        {"rgb32", "rgb24"},
+        {"rgb32bfdef", "rgb24"},
+        {"rgb32bf", "rgb24"},
     };
     ASSERT_TRUE(std::filesystem::exists(kSuite + "/g")) << "the bitmap suite is missing";
     for (const auto& [file, reference] : suite) {
         const auto decoded = decodeFile(kSuite + "/g/" + file + ".bmp");
         ASSERT_TRUE(decoded) << file;
-        const QImage expected = QImage(QString::fromStdString(kSuite + "/html/" + reference + ".png"))
-                                    .convertToFormat(QImage::Format_ARGB32);
+        const QImage expected =
+            QImage(QString::fromStdString(kSuite + "/html/" + reference + ".png"))
+                .convertToFormat(QImage::Format_ARGB32);
         const QImage actual = overWhite(*decoded);
         ASSERT_EQ(actual.size(), expected.size()) << file;
         int differing = 0;
@@ -81,7 +102,8 @@ TEST(BmpDecoder, RejectsBrokenFilesThatWouldShowUndefinedMemory) {
 }
 
 // A 24-bit header that claims the given size, followed by only a few bytes of pixels.
-std::vector<std::uint8_t> claimedBitmap(std::int32_t width, std::int32_t height, std::uint32_t compression = 0) {
+std::vector<std::uint8_t> claimedBitmap(std::int32_t width, std::int32_t height,
+                                        std::uint32_t compression = 0) {
     std::vector<std::uint8_t> bytes(54 + 16, 0);
     auto put32 = [&](std::size_t at, std::uint32_t v) {
         for (int i = 0; i < 4; ++i)
@@ -117,7 +139,8 @@ TEST(BmpDecoder, SkippedRlePixelsAreTransparent) {
     const auto picture = decodeBmp(bytes);
     ASSERT_TRUE(picture);
     // The bottom row of the file is the last row of the picture.
-    EXPECT_EQ(picture->pixels, (std::vector<std::uint32_t>{0, 0, 0, 0, 0xFF000000, 0xFF000000, 0, 0}));
+    EXPECT_EQ(picture->pixels,
+              (std::vector<std::uint32_t>{0, 0, 0, 0, 0xFF000000, 0xFF000000, 0, 0}));
 }
 
 } // namespace

@@ -1,11 +1,11 @@
 #include "PictureLoader.h"
+
 #include "QuizError.h"
 #include "TempFolder.h"
 
-#include <gtest/gtest.h>
-
 #include <filesystem>
 #include <fstream>
+#include <gtest/gtest.h>
 #include <iterator>
 #include <sys/stat.h>
 
@@ -31,14 +31,15 @@ TEST(PictureLoader, ReportsEachKindOfFailureInItsOwnWords) {
     std::string truncated = "BM";
     {
         std::ifstream in(std::string(QUORVALS_BMPSUITE) + "/g/rgb24.bmp", std::ios::binary);
-        const std::string whole{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        const std::string whole{std::istreambuf_iterator<char>(in),
+                                std::istreambuf_iterator<char>()};
         truncated = whole.substr(0, whole.size() / 2);
     }
     folder.write("truncated.bmp", truncated);
     // A header that claims 60000 x 60000 pixels of 32 bits, followed by a few bytes.
     std::string huge(70, '\0');
-    const unsigned char header[] = {'B', 'M', 0, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0, 40, 0, 0, 0,
-                                    0x60, 0xEA, 0, 0, 0x60, 0xEA, 0, 0, 1, 0, 32, 0};
+    const unsigned char header[] = {'B', 'M', 0, 0,    0,    0, 0, 0,    0,    0, 54, 0, 0, 0,  40,
+                                    0,   0,   0, 0x60, 0xEA, 0, 0, 0x60, 0xEA, 0, 0,  1, 0, 32, 0};
     std::copy(std::begin(header), std::end(header), huge.begin());
     folder.write("huge.bmp", huge);
     std::filesystem::create_symlink(folder / "nowhere", folder / "dangling.bmp");

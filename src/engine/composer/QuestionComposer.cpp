@@ -1,7 +1,7 @@
 #include "composer/QuestionComposer.h"
 
-#include "QuizError.h"
 #include "platform/RandomSource.h"
+#include "QuizError.h"
 #include "scores/PictureCatalogue.h"
 #include "scores/ScoreFile.h"
 #include "scores/ScoreStore.h"
@@ -89,6 +89,8 @@ std::string answerTextOf(std::string_view pictureName) {
     return std::string(s);
 }
 
-std::string QuestionComposer::AnswerOf(int index) const { return answerTextOf(FWorkingSet.at(index)); }
+std::string QuestionComposer::AnswerOf(int index) const {
+    return answerTextOf(FWorkingSet.at(index));
+}
 
 } // namespace quorvals

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "QuizControls.h"
 #include "composer/WorkingSet.h"
+#include "QuizControls.h"
 
 #include <string>
 

@@ -46,7 +46,9 @@ AtomicFile::AtomicFile(std::string path, const SystemCalls& calls)
     FBuffer.reserve(kBufferSize);
 }
 
-AtomicFile::~AtomicFile() { discard(); }
+AtomicFile::~AtomicFile() {
+    discard();
+}
 
 void AtomicFile::discard() {
     if (FFd >= 0)

@@ -1,9 +1,8 @@
 #pragma once
 
-#include <sys/types.h>
-
 #include <cstddef>
 #include <functional>
+#include <sys/types.h>
 
 namespace quorvals {
 

@@ -47,7 +47,9 @@ std::uint32_t fingerprintOf(std::uint64_t hash) {
 
 } // namespace
 
-std::size_t NameIndex::maxPositions() { return kPositionMask - 1; }
+std::size_t NameIndex::maxPositions() {
+    return kPositionMask - 1;
+}
 
 std::size_t NameIndex::slotFor(std::string_view name, std::uint64_t hash) const {
     const std::size_t mask = FSlots.size() - 1;

@@ -1,7 +1,7 @@
 #include "scores/ScoreFile.h"
 
-#include "QuizError.h"
 #include "platform/AtomicFile.h"
+#include "QuizError.h"
 #include "scores/ScoreStore.h"
 
 #include <cerrno>

@@ -38,9 +38,11 @@ void ScoreStore::loadText(std::string fileText) {
         std::size_t end = text.find_first_of("\r\n", start);
         if (end == std::string::npos)
             end = text.size();
-        FLines.push_back({static_cast<std::uint32_t>(start), static_cast<std::uint32_t>(end - start),
+        FLines.push_back({static_cast<std::uint32_t>(start),
+                          static_cast<std::uint32_t>(end - start),
                           nameLengthOf(text.substr(start, end - start))});
-        if (end < FText.size() && FText[end] == '\r' && end + 1 < FText.size() && FText[end + 1] == '\n')
+        if (end < FText.size() && FText[end] == '\r' && end + 1 < FText.size() &&
+            FText[end + 1] == '\n')
             ++end;
         start = end + 1;
     }
@@ -85,7 +87,8 @@ std::string_view ScoreStore::lineAt(int position) const {
 
 std::string_view ScoreStore::nameAt(int position) const {
     const Line& l = line(position);
-    return l.nameLength == l.length ? std::string_view{} : std::string_view{FText.data() + l.offset, l.nameLength};
+    return l.nameLength == l.length ? std::string_view{}
+                                    : std::string_view{FText.data() + l.offset, l.nameLength};
 }
 
 std::string_view ScoreStore::valueAt(int position) const {
@@ -102,8 +105,8 @@ ScoreStore::Line ScoreStore::storeLine(std::string_view name, std::string_view v
     std::string text;
     text.reserve(name.size() + 1 + value.size());
     text.append(name).append("=").append(value);
-    const Line line{static_cast<std::uint32_t>(FText.size()), static_cast<std::uint32_t>(text.size()),
-                    nameLengthOf(text)};
+    const Line line{static_cast<std::uint32_t>(FText.size()),
+                    static_cast<std::uint32_t>(text.size()), nameLengthOf(text)};
     FText.append(text);
     return line;
 }

@@ -1,9 +1,8 @@
 #include "text/CaseFold.h"
 
+#include <algorithm>
 #include <QString>
 #include <QStringDecoder>
-
-#include <algorithm>
 
 namespace quorvals {
 namespace {
@@ -13,7 +12,9 @@ bool isAscii(std::string_view text) {
                        [](char c) { return static_cast<unsigned char>(c) < 0x80; });
 }
 
-char asciiLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+char asciiLower(char c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
 
 std::string asciiFold(std::string_view text) {
     std::string key(text);

@@ -38,7 +38,8 @@ std::int32_t textToInteger(std::string_view text) {
     } else if (i < text.size() && (text[i] == 'x' || text[i] == 'X')) {
         base = 16;
         ++i;
-    } else if (i + 1 < text.size() && text[i] == '0' && (text[i + 1] == 'x' || text[i + 1] == 'X')) {
+    } else if (i + 1 < text.size() && text[i] == '0' &&
+               (text[i + 1] == 'x' || text[i + 1] == 'X')) {
         base = 16;
         i += 2;
     }
@@ -58,7 +59,9 @@ std::int32_t textToInteger(std::string_view text) {
     return static_cast<std::int32_t>(negative ? -magnitude : magnitude);
 }
 
-std::string integerToText(std::int32_t value) { return std::to_string(value); }
+std::string integerToText(std::int32_t value) {
+    return std::to_string(value);
+}
 
 std::int32_t saturatingAdd(std::int32_t value, std::int32_t change) {
     const std::int64_t sum = std::int64_t{value} + change;

@@ -12,8 +12,8 @@ class QuestionComposerTest : public QuizFixture {};
 TEST_F(QuestionComposerTest, EveryQuestionOffersFourDistinctEntriesWithTheAnswerAmongThem) {
     std::vector<std::string> lines;
     for (int i = 0; i < 40; ++i)
-        lines.push_back(std::to_string(i) + ".word" + std::to_string(i) + ".bmp=" +
-                        std::to_string(i % 3));
+        lines.push_back(std::to_string(i) + ".word" + std::to_string(i) +
+                        ".bmp=" + std::to_string(i % 3));
     startQuiz(lines);
     EXPECT_FALSE(folder.read("scores.txt").empty());
 
@@ -154,8 +154,9 @@ TEST_F(QuestionComposerTest, AScoreAtTheLimitSaturates) {
 
 TEST(AnswerOf, TakesTheTextBetweenTheFirstAndSecondFullStop) {
     const std::pair<const char*, const char*> cases[] = {
-        {"12.water.bmp", "water"}, {"water.bmp", "bmp"}, {"a.b.c.bmp", "b"},
-        {"7..bmp", ""},            {".bmp", "bmp"},      {"1.\xe6\xb0\xb4.bmp", "\xe6\xb0\xb4"},
+        {"12.water.bmp", "water"}, {"water.bmp", "bmp"},
+        {"a.b.c.bmp", "b"},        {"7..bmp", ""},
+        {".bmp", "bmp"},           {"1.\xe6\xb0\xb4.bmp", "\xe6\xb0\xb4"},
         {"noending", "noending"},
     };
     for (const auto& [name, answer] : cases)
@@ -163,7 +164,8 @@ TEST(AnswerOf, TakesTheTextBetweenTheFirstAndSecondFullStop) {
 }
 
 TEST_F(QuestionComposerTest, AnswerOfReadsTheWorkingSetEntry) {
-    startQuiz({"1.one.bmp=0", "2.two.bmp=0", "3.three.bmp=0", "4.four.bmp=0"}, {2, 0, 1, 3, 0, 1, 2, 3, 0});
+    startQuiz({"1.one.bmp=0", "2.two.bmp=0", "3.three.bmp=0", "4.four.bmp=0"},
+              {2, 0, 1, 3, 0, 1, 2, 3, 0});
     EXPECT_EQ(composer().AnswerOf(0), "three");
     EXPECT_EQ(composer().AnswerOf(3), "four");
 }

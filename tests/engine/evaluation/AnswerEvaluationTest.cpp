@@ -12,15 +12,17 @@ const Shown kNone(4, false), kAll(4, true);
 
 struct Transition {
     const char* name;
-    int answerSlot;             // which choice button carries the answer
-    std::vector<Event> before;  // the events that reach the phase the row starts from
+    int answerSlot;            // which choice button carries the answer
+    std::vector<Event> before; // the events that reach the phase the row starts from
     Event event;
-    Shown shown;                // choice buttons showing afterwards (for the same question)
-    int pending;                // pending change afterwards (for the same question)
-    const char* recorded;       // the score saved for the picture, or nullptr if still on show
+    Shown shown;          // choice buttons showing afterwards (for the same question)
+    int pending;          // pending change afterwards (for the same question)
+    const char* recorded; // the score saved for the picture, or nullptr if still on show
 };
 
-void PrintTo(const Transition& t, std::ostream* out) { *out << t.name; }
+void PrintTo(const Transition& t, std::ostream* out) {
+    *out << t.name;
+}
 
 class AnswerEvaluationTest : public QuizFixture, public testing::WithParamInterface<Transition> {
 protected:
@@ -87,18 +89,23 @@ INSTANTIATE_TEST_SUITE_P(
         Transition{"WrongChoiceThenRight", 2, {TypeWrong, ChooseWrong}, ChooseRight, {}, 0, "0"},
         Transition{"NarrowedTypedRight", 2, {TypeWrong, TypeWrong}, TypeRight, {}, 0, "0"},
         Transition{"NarrowedChosenRight", 2, {TypeWrong, TypeWrong}, ChooseRight, {}, 0, "0"},
-        Transition{"NarrowedTypedWrongOnButton1", 0, {TypeWrong, TypeWrong}, TypeWrong,
-                   kOnlyFirst, -1, nullptr},
-        Transition{"NarrowedTypedWrongElsewhere", 2, {TypeWrong, TypeWrong}, TypeWrong, kAll, 0,
-                   nullptr}),
+        Transition{"NarrowedTypedWrongOnButton1",
+                   0,
+                   {TypeWrong, TypeWrong},
+                   TypeWrong,
+                   kOnlyFirst,
+                   -1,
+                   nullptr},
+        Transition{
+            "NarrowedTypedWrongElsewhere", 2, {TypeWrong, TypeWrong}, TypeWrong, kAll, 0, nullptr}),
     [](const testing::TestParamInfo<Transition>& info) { return info.param.name; });
 
 class AnswerCases : public QuizFixture {};
 
 TEST_F(AnswerCases, OnlyTheExactBytesAreRight) {
     startQuiz(fifteenPictures(0), inOrder(1));
-    for (const std::string& guess : {std::string("A01"), std::string("a01 "), std::string(" a01"),
-                                     std::string("")}) {
+    for (const std::string& guess :
+         {std::string("A01"), std::string("a01 "), std::string(" a01"), std::string("")}) {
         controls.buttons[0].setVisible(false);
         controls.guess = guess;
         engine->Button5Click();
@@ -159,8 +166,8 @@ TEST_F(AnswerCases, AFailedSaveKeepsTheTypedTextAndTheQuestion) {
 TEST_F(AnswerCases, AWholeGameSavesEachAnswerAsItGoes) {
     std::vector<std::string> lines;
     for (int i = 0; i < 20; ++i)
-        lines.push_back(std::to_string(i) + ".w" + std::to_string(i) + ".bmp=" +
-                        std::to_string(i % 4));
+        lines.push_back(std::to_string(i) + ".w" + std::to_string(i) +
+                        ".bmp=" + std::to_string(i % 4));
     startQuiz(lines);
 
     // Each round: the events, and the change the question must record.

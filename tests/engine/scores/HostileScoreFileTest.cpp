@@ -11,7 +11,9 @@ struct Hostile {
     const char* error; // the error start-up reports, or nullptr
 };
 
-void PrintTo(const Hostile& h, std::ostream* out) { *out << h.name; }
+void PrintTo(const Hostile& h, std::ostream* out) {
+    *out << h.name;
+}
 
 std::string randomBytes(std::size_t size, unsigned seed) {
     std::mt19937 random(seed);
@@ -78,12 +80,18 @@ INSTANTIATE_TEST_SUITE_P(
         Hostile{"MillionLines", kPictures + manyLines(1000000), nullptr},
         Hostile{"RandomBinary", kPictures + randomBytes(200000, 7), nullptr},
         Hostile{"InvalidUtf8", kPictures + "\xff\xfe\xc3(=1\r\n\xed\xa0\x80.bmp=2\r\n", nullptr},
-        Hostile{"LimitValues", "1.one.bmp=2147483647\r\n2.two.bmp=-2147483648\r\n3.three.bmp=0\r\n4.four.bmp=$2\r\n", nullptr},
-        Hostile{"BeyondTheLimit", "1.one.bmp=2147483648\r\n2.two.bmp=0\r\n3.three.bmp=0\r\n4.four.bmp=0\r\n",
+        Hostile{
+            "LimitValues",
+            "1.one.bmp=2147483647\r\n2.two.bmp=-2147483648\r\n3.three.bmp=0\r\n4.four.bmp=$2\r\n",
+            nullptr},
+        Hostile{"BeyondTheLimit",
+                "1.one.bmp=2147483648\r\n2.two.bmp=0\r\n3.three.bmp=0\r\n4.four.bmp=0\r\n",
                 "'2147483648' is not a valid integer value"},
-        Hostile{"HexForms", "1.one.bmp=$1\r\n2.two.bmp=0x2\r\n3.three.bmp=x0\r\n4.four.bmp=-0X1\r\n", nullptr},
+        Hostile{"HexForms",
+                "1.one.bmp=$1\r\n2.two.bmp=0x2\r\n3.three.bmp=x0\r\n4.four.bmp=-0X1\r\n", nullptr},
         Hostile{"NoEqualsAndEmptyLines", "\r\n\r\nno equals\r\n" + kPictures + "\n\n", nullptr},
-        Hostile{"OnlyGarbageValues", "1.one.bmp=one\r\n2.two.bmp=0\r\n3.three.bmp=0\r\n4.four.bmp=0\r\n",
+        Hostile{"OnlyGarbageValues",
+                "1.one.bmp=one\r\n2.two.bmp=0\r\n3.three.bmp=0\r\n4.four.bmp=0\r\n",
                 "'one' is not a valid integer value"}),
     [](const testing::TestParamInfo<Hostile>& info) { return info.param.name; });
 

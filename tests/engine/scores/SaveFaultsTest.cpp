@@ -2,11 +2,10 @@
 #include "scores/ScoreFile.h"
 #include "scores/ScoreStore.h"
 
-#include <gtest/gtest.h>
-
 #include <csignal>
-#include <cstring>
 #include <cstdio>
+#include <cstring>
+#include <gtest/gtest.h>
 #include <random>
 #include <sys/mount.h>
 #include <sys/wait.h>
@@ -21,7 +20,8 @@ using test::TempFolder;
 std::string storeText(int lines, int score) {
     std::string text;
     for (int i = 0; i < lines; ++i)
-        text += std::to_string(i) + ".name" + std::to_string(i) + ".bmp=" + std::to_string(score) + "\r\n";
+        text += std::to_string(i) + ".name" + std::to_string(i) + ".bmp=" + std::to_string(score) +
+                "\r\n";
     return text;
 }
 
@@ -45,7 +45,8 @@ TEST(KilledMidSave, LeavesTheOldOrTheNewFileWhole) {
         ::kill(saver, SIGKILL);
         ::waitpid(saver, nullptr, 0);
         const std::string now = folder.read("scores.txt");
-        ASSERT_TRUE(now == older || now == newer) << "after kill " << kill << ": " << now.size() << " bytes";
+        ASSERT_TRUE(now == older || now == newer)
+            << "after kill " << kill << ": " << now.size() << " bytes";
         (now == older ? sawOld : sawNew)++;
     }
     std::printf("killed a saving process %d times: old file %d, new file %d, never anything else\n",
@@ -71,7 +72,8 @@ TEST_F(SaveFaults, AFullDiskReportsTheErrorAndKeepsTheOldFileAndTheQuestion) {
     // Fill the disk, leaving less room than one more copy of the file needs.
     std::FILE* filler = std::fopen((folder / "filler").c_str(), "wb");
     std::vector<char> block(4096, 'x');
-    while (std::fwrite(block.data(), 1, block.size(), filler) == block.size() && std::fflush(filler) == 0) {
+    while (std::fwrite(block.data(), 1, block.size(), filler) == block.size() &&
+           std::fflush(filler) == 0) {
     }
     std::fclose(filler);
 
@@ -81,7 +83,8 @@ TEST_F(SaveFaults, AFullDiskReportsTheErrorAndKeepsTheOldFileAndTheQuestion) {
         engine->Button5Click();
         FAIL() << "the save reported success on a full disk";
     } catch (const QuizError& error) {
-        EXPECT_EQ(error.what(), "Cannot create file \"" + folder / "scores.txt" + "\". No space left on device");
+        EXPECT_EQ(error.what(),
+                  "Cannot create file \"" + folder / "scores.txt" + "\". No space left on device");
     }
     EXPECT_EQ(folder.read("scores.txt"), before);
     EXPECT_EQ(controls.picture, picture);
@@ -125,7 +128,8 @@ TEST_F(SaveFaults, AFolderTheUserMayNotWriteReportsTheErrorAndChangesNothing) {
     int status = 0;
     ::waitpid(child, &status, 0);
     ASSERT_EQ(WEXITSTATUS(status), 0);
-    EXPECT_EQ(std::string(buffer), "Cannot create file \"" + folder / "scores.txt" + "\". Permission denied|kept");
+    EXPECT_EQ(std::string(buffer),
+              "Cannot create file \"" + folder / "scores.txt" + "\". Permission denied|kept");
     EXPECT_EQ(folder.read("scores.txt"), before);
     EXPECT_EQ(folder.listingOrder().size(), 16u) << "a temporary file was left behind";
 }

@@ -1,14 +1,14 @@
-#include "QuizError.h"
-#include "TempFolder.h"
 #include "scores/ScoreFile.h"
-#include "scores/ScoreStore.h"
 
-#include <gtest/gtest.h>
+#include "QuizError.h"
+#include "scores/ScoreStore.h"
+#include "TempFolder.h"
 
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 
 namespace quorvals {
@@ -35,7 +35,8 @@ TEST(ScoreFile, LoadThenSaveGivesEveryLineBackWithCrLf) {
 
 TEST(ScoreFile, ReportsAFileThatCannotBeOpened) {
     const std::pair<std::function<void(const std::string&)>, std::string> cases[] = {
-        {[](const std::string& path) { std::filesystem::create_directory(path); }, "Is a directory"},
+        {[](const std::string& path) { std::filesystem::create_directory(path); },
+         "Is a directory"},
         {[](const std::string& path) { ::mkfifo(path.c_str(), 0644); }, "Not a regular file"},
     };
     for (const auto& [make, reason] : cases) {
@@ -46,7 +47,8 @@ TEST(ScoreFile, ReportsAFileThatCannotBeOpened) {
             ScoreFile(folder.path()).load(store);
             FAIL() << reason;
         } catch (const QuizError& error) {
-            EXPECT_EQ(error.what(), "Cannot open file \"" + folder / "scores.txt" + "\". " + reason);
+            EXPECT_EQ(error.what(),
+                      "Cannot open file \"" + folder / "scores.txt" + "\". " + reason);
         }
     }
 }

@@ -1,7 +1,6 @@
 #include "scores/ScoreStore.h"
 
 #include <gtest/gtest.h>
-
 #include <vector>
 
 namespace quorvals {

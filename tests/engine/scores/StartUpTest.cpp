@@ -1,11 +1,10 @@
 #include "FakeControls.h"
+#include "platform/RandomSource.h"
 #include "QuizEngine.h"
 #include "TempFolder.h"
-#include "platform/RandomSource.h"
-
-#include <gtest/gtest.h>
 
 #include <filesystem>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
