@@ -32,12 +32,13 @@ void ScoreStore::loadText(std::string fileText) {
     FIndex.clear();
     const auto breaks = static_cast<std::size_t>(std::count(FText.begin(), FText.end(), '\n'));
     FIndex.reserve(breaks + 1);
+    FLines.reserve(breaks + 1);
     const std::string_view text = FText;
     std::size_t start = 0;
     while (start < text.size()) {
-        std::size_t end = text.find_first_of("\r\n", start);
-        if (end == std::string::npos)
-            end = text.size();
+        std::size_t end = start;
+        while (end < text.size() && text[end] != '\r' && text[end] != '\n')
+            ++end;
         FLines.push_back({static_cast<std::uint32_t>(start),
                           static_cast<std::uint32_t>(end - start),
                           nameLengthOf(text.substr(start, end - start))});
@@ -46,7 +47,6 @@ void ScoreStore::loadText(std::string fileText) {
             ++end;
         start = end + 1;
     }
-    FLines.shrink_to_fit();
     if (FLines.size() >= NameIndex::maxPositions())
         throw QuizError("The score file has too many lines");
     FFirstOfName.assign(FLines.size(), false);
