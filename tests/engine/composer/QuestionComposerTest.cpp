@@ -123,7 +123,7 @@ TEST_F(QuestionComposerTest, AFailedSaveKeepsTheNewScoreInMemoryAndTheQuestionOn
     EXPECT_EQ(controls.picture, picture);
 }
 
-TEST_F(QuestionComposerTest, APictureThatFailsToLoadLeavesTheOldQuestionAsThePartSays) {
+TEST_F(QuestionComposerTest, APictureThatFailsToLoadLeavesThePictureCaptionsAndPendingChange) {
     startQuiz(fifteenPictures(1), inOrder(1));
     const auto captions = controls.captions();
     const std::string picture = controls.picture;
