@@ -4,6 +4,7 @@
 #include "TempFolder.h"
 
 #include <filesystem>
+#include <functional>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -89,6 +90,17 @@ TEST_F(StartUp, AScoreFileThatCannotBeOpenedStopsStartUp) {
     EXPECT_EQ(controls.captions(), std::vector<std::string>(4, "Button1"));
     EXPECT_EQ(controls.visibility(), std::vector<bool>(4, true));
     EXPECT_TRUE(controls.picture.empty());
+
+    // With no question composed, an answer meets an empty working set and says so plainly.
+    for (const std::function<void()>& answer : std::initializer_list<std::function<void()>>{
+             [&] { engine.Button5Click(); }, [&] { engine.Button1Click(controls.buttons[2]); }}) {
+        try {
+            answer();
+            FAIL();
+        } catch (const QuizError& error) {
+            EXPECT_STREQ(error.what(), "List index out of bounds (0)");
+        }
+    }
 }
 
 TEST_F(StartUp, OpensAPictureByTheFoldersSpellingWhenTheStoreSpellsItOtherwise) {
