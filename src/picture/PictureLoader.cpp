@@ -61,13 +61,12 @@ QImage fromBitmap(const QByteArray& bytes) {
                             static_cast<std::size_t>(bytes.size())));
     if (!decoded)
         notValid();
-    QImage image(decoded->width, decoded->height, QImage::Format_ARGB32);
-    if (image.isNull())
-        notValid();
-    for (int y = 0; y < decoded->height; ++y)
-        std::memcpy(image.scanLine(y), decoded->pixels.data() + std::size_t(y) * decoded->width,
-                    std::size_t(decoded->width) * 4);
-    return image;
+    // The image takes the decoded pixels over instead of copying them.
+    auto* pixels = new std::vector<std::uint32_t>(std::move(decoded->pixels));
+    return QImage(
+        reinterpret_cast<uchar*>(pixels->data()), decoded->width, decoded->height,
+        qsizetype(decoded->width) * 4, QImage::Format_ARGB32,
+        [](void* owned) { delete static_cast<std::vector<std::uint32_t>*>(owned); }, pixels);
 }
 
 QImage fromIcon(QByteArray bytes) {
