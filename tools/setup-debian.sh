@@ -4,13 +4,13 @@
 set -euo pipefail
 
 packages=(
-    cmake g++ make pkg-config         # the build
+    cmake g++ make                    # the build
     qt6-base-dev                      # Qt Core, Gui, Widgets and Test
     libgtest-dev libbenchmark-dev     # unit tests and the benchmark
     fonts-dejavu-core fonts-wqy-zenhei # the window's face and its Chinese fallback
     xvfb xauth xdotool x11-apps       # the end-to-end test: a real X server, key presses, screenshots
     clang libclang-rt-14-dev          # fuzzing and the sanitizer build
-    util-linux                        # setpriv, for running a test as an unprivileged user
+    python3 bc                        # the end-to-end test reads the screen; the launch timing
 )
 
 missing=()
