@@ -6,8 +6,9 @@ set -euo pipefail
 packages=(
     cmake g++ make                    # the build
     qt6-base-dev                      # Qt Core, Gui, Widgets and Test
-    libgtest-dev libbenchmark-dev     # unit tests and the benchmark
-    fonts-dejavu-core fonts-wqy-zenhei # the window's face and its Chinese fallback
+    libgtest-dev                      # the unit tests
+    fonts-dejavu-core                 # the window's face
+    fonts-wqy-zenhei                  # its fallback for Chinese, and the sample deck's glyphs
     xvfb xauth xdotool x11-apps       # the end-to-end test: a real X server, key presses, screenshots
     clang libclang-rt-14-dev          # fuzzing and the sanitizer build
     python3 bc                        # the end-to-end test reads the screen; the launch timing
