@@ -130,7 +130,10 @@ void TForm1::Button1Click(const ChoiceButton& sender) {
 }
 
 void TForm1::timerResetColorTimer() {
-    FColor = buttonFace();
+    const QColor face = buttonFace();
+    if (FColor == face)
+        return; // nothing to repaint on an idle tick
+    FColor = face;
     update();
 }
 
