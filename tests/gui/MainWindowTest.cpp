@@ -144,6 +144,17 @@ private slots:
         QTest::keyClicks(w.guess(), answer);
         QTest::mouseClick(w.find<QPushButton>("Button5"), Qt::LeftButton);
         QCOMPARE(w.shown(), std::vector<bool>(4, false));
+
+        // A right choice, clicked, moves on with the answer box ready for typing.
+        const QString next = w.learnAnswer();
+        for (int j = 0; j < 4; ++j)
+            if (!w.choice(j)->isHidden() && w.choice(j)->text() == next) {
+                w.choice(j)->setFocus();
+                QTest::mouseClick(w.choice(j), Qt::LeftButton);
+                break;
+            }
+        QCOMPARE(w.shown(), std::vector<bool>(4, false));
+        QCOMPARE(QApplication::focusWidget(), w.guess());
         QVERIFY(w.folder.exists("scores.txt"));
         QVERIFY(w.errors.isEmpty());
     }
