@@ -9,6 +9,15 @@ namespace {
 
 constexpr std::uint32_t kEmpty = 0;
 
+// A slot holds a position plus one in its low bits and a few bits of the name's hash above
+// them, so that most names that do not match are told apart without reading their text.
+constexpr int kPositionBits = 25;
+constexpr std::uint32_t kPositionMask = (std::uint32_t{1} << kPositionBits) - 1;
+
+std::uint32_t fingerprintOf(std::uint64_t hash) {
+    return static_cast<std::uint32_t>(hash >> (64 - (32 - kPositionBits))) << kPositionBits;
+}
+
 std::uint64_t fnv(std::string_view bytes, bool foldAscii, bool* sawNonAscii) {
     std::uint64_t hash = 14695981039346656037ull;
     for (char c : bytes) {
@@ -33,19 +42,6 @@ std::uint64_t foldedHash(std::string_view name) {
 } // namespace
 
 NameIndex::NameIndex(NameOf nameOf) : FNameOf(std::move(nameOf)) {}
-
-// A slot holds a position plus one in its low bits and a few bits of the name's hash above
-// them, so that most names that do not match are told apart without reading their text.
-namespace {
-
-constexpr int kPositionBits = 25;
-constexpr std::uint32_t kPositionMask = (std::uint32_t{1} << kPositionBits) - 1;
-
-std::uint32_t fingerprintOf(std::uint64_t hash) {
-    return static_cast<std::uint32_t>(hash >> (64 - (32 - kPositionBits))) << kPositionBits;
-}
-
-} // namespace
 
 std::size_t NameIndex::maxPositions() {
     return kPositionMask - 1;

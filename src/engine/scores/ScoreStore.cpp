@@ -4,7 +4,6 @@
 #include "text/CaseFold.h"
 
 #include <algorithm>
-#include <cstring>
 #include <limits>
 
 namespace quorvals {
