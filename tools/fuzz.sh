@@ -19,7 +19,7 @@ if ((run_tests)); then
     ctest --test-dir "$build" --output-on-failure -j"$(nproc)"
 fi
 
-suite=../shared/bmpsuite
+suite=tests/data/bmpsuite
 for target in score_file integer_text answer_text bmp; do
     corpus=$build/corpus/$target
     mkdir -p "$corpus"
