@@ -50,35 +50,46 @@ double median(std::vector<double> samples) {
     return samples[samples.size() / 2];
 }
 
-Times medianMilliseconds(const std::function<void()>& work) {
+struct Samples {
     std::vector<double> wall;
     std::vector<double> processor;
-    for (int i = 0; i < 7; ++i) {
+
+    void measure(const std::function<void()>& work) {
         const auto start = Clock::now();
         const double startProcessor = processorMilliseconds();
         work();
         processor.push_back(processorMilliseconds() - startProcessor);
         wall.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
     }
-    return {median(wall), median(processor)};
-}
+};
 
 } // namespace
 
 int main(int argc, char** argv) {
     const std::string folder = argc > 1 ? argv[1] : "/usr/share/unicode";
     std::size_t count = 0;
-    const Times reader = medianMilliseconds(
-        [&] { count = rankedChineseCharacters(QString::fromStdString(folder)).size(); });
-    const Times floor = medianMilliseconds([&] {
+    const auto read = [&] {
+        count = rankedChineseCharacters(QString::fromStdString(folder)).size();
+    };
+    const auto decompress = [&] {
         std::thread otherMappings(decompressOnly, folder + "/Unihan_OtherMappings.txt.bz2");
         decompressOnly(folder + "/Unihan_Readings.txt.bz2");
         otherMappings.join();
-    });
+    };
+    // Taken in turns, so that load from elsewhere falls on both alike.
+    Samples reader;
+    Samples floor;
+    for (int i = 0; i < 7; ++i) {
+        reader.measure(read);
+        floor.measure(decompress);
+    }
+    const Times readerTimes{median(reader.wall), median(reader.processor)};
+    const Times floorTimes{median(floor.wall), median(floor.processor)};
     std::printf("%-30s %10s %12s %12s %7s\n", "measure", "characters", "reader ms", "floor ms",
                 "ratio");
-    std::printf("%-30s %10zu %12.1f %12.1f %7.2f\n", "unihan: ranked, wall", count, reader.wall,
-                floor.wall, reader.wall / floor.wall);
+    std::printf("%-30s %10zu %12.1f %12.1f %7.2f\n", "unihan: ranked, wall", count,
+                readerTimes.wall, floorTimes.wall, readerTimes.wall / floorTimes.wall);
     std::printf("%-30s %10zu %12.1f %12.1f %7.2f\n", "unihan: ranked, processor", count,
-                reader.processor, floor.processor, reader.processor / floor.processor);
+                readerTimes.processor, floorTimes.processor,
+                readerTimes.processor / floorTimes.processor);
 }
