@@ -7,6 +7,7 @@ packages=(
     cmake g++ make                    # the build
     qt6-base-dev                      # Qt Core, Gui, Widgets and Test
     libgtest-dev                      # the unit tests
+    unicode-data libbz2-dev           # the Chinese deck: the Unihan database, read bzip2-compressed
     fonts-dejavu-core                 # the window's face
     fonts-wqy-zenhei                  # its fallback for Chinese, and the sample deck's glyphs
     xvfb xauth xdotool x11-apps       # the end-to-end test: a real X server, key presses, screenshots
