@@ -12,7 +12,6 @@
 #include <stdexcept>
 #include <thread>
 #include <unordered_map>
-#include <unordered_set>
 
 namespace quorvals {
 namespace {
@@ -53,7 +52,6 @@ struct Readings {
     std::string definition;
     std::string hanyuPinlu;
     std::string mandarin;
-    bool hasHanyuPinlu = false;
 };
 
 struct Frequency {
@@ -91,13 +89,20 @@ std::string pathOf(const QString& folder, const char* file) {
     return QFile::encodeName(QDir(folder).filePath(QString::fromLatin1(file))).toStdString();
 }
 
-std::unordered_set<char32_t> simplifiedCharacters(const std::string& path) {
-    std::unordered_set<char32_t> simplified;
+// Each simplified character with its number in the table of general standard characters
+// ("2013:1234"), which lists the common ones first.
+std::unordered_map<char32_t, std::uint32_t> simplifiedCharacters(const std::string& path) {
+    std::unordered_map<char32_t, std::uint32_t> simplified;
     simplified.reserve(16 * 1024);
     forEachBzip2Line(path, [&](std::string_view line) {
         UnihanLine parsed;
-        if (parseLine(line, parsed) && parsed.field == "kTGH")
-            simplified.insert(parsed.codePoint);
+        if (!parseLine(line, parsed) || parsed.field != "kTGH")
+            return;
+        std::uint32_t number = UINT32_MAX;
+        if (const std::size_t colon = parsed.value.find(':'); colon != std::string_view::npos)
+            std::from_chars(parsed.value.data() + colon + 1,
+                            parsed.value.data() + parsed.value.size(), number);
+        simplified.emplace(parsed.codePoint, number);
     });
     if (simplified.empty())
         throw std::runtime_error(path + ": the file has no kTGH entries");
@@ -117,9 +122,8 @@ std::unordered_map<char32_t, Readings> readingsOf(const std::string& path) {
         } else if (parsed.field == "kMandarin") {
             readings[parsed.codePoint].mandarin = parsed.value;
         } else if (parsed.field == "kHanyuPinlu") {
-            Readings& entry = readings[parsed.codePoint];
-            entry.hanyuPinlu = parsed.value;
-            entry.hasHanyuPinlu = anyHanyuPinlu = true;
+            readings[parsed.codePoint].hanyuPinlu = parsed.value;
+            anyHanyuPinlu = true;
         }
     });
     if (!anyHanyuPinlu)
@@ -127,24 +131,28 @@ std::unordered_map<char32_t, Readings> readingsOf(const std::string& path) {
     return readings;
 }
 
-std::vector<ChineseCharacter> ranked(const std::unordered_map<char32_t, Readings>& readings,
-                                     const std::unordered_set<char32_t>& simplified) {
+std::vector<ChineseCharacter>
+ranked(const std::unordered_map<char32_t, Readings>& readings,
+       const std::unordered_map<char32_t, std::uint32_t>& simplified) {
     struct Ranked {
         std::uint64_t total;
+        std::uint32_t tableNumber;
         char32_t codePoint;
         ChineseCharacter character;
     };
+    static const Readings kNone;
     std::vector<Ranked> ranks;
-    for (const auto& [codePoint, entry] : readings) {
-        if (!entry.hasHanyuPinlu || !simplified.contains(codePoint))
-            continue;
+    ranks.reserve(simplified.size());
+    for (const auto& [codePoint, tableNumber] : simplified) {
+        const auto found = readings.find(codePoint);
+        const Readings& entry = found == readings.end() ? kNone : found->second;
         const Frequency frequency = frequencyOf(entry.hanyuPinlu);
         std::string_view reading = frequency.mostFrequentReading;
         if (reading.empty()) // kMandarin lists the customary reading first
             reading = std::string_view(entry.mandarin).substr(0, entry.mandarin.find(' '));
         const char32_t ucs4[] = {codePoint};
         ranks.push_back(
-            {frequency.total, codePoint,
+            {frequency.total, tableNumber, codePoint,
              ChineseCharacter{QString::fromUcs4(ucs4, 1),
                               firstMeaning(QString::fromUtf8(entry.definition)),
                               reading.empty() ? QString()
@@ -152,7 +160,10 @@ std::vector<ChineseCharacter> ranked(const std::unordered_map<char32_t, Readings
                                                     reading.data(), qsizetype(reading.size())))}});
     }
     std::sort(ranks.begin(), ranks.end(), [](const Ranked& a, const Ranked& b) {
-        return a.total != b.total ? a.total > b.total : a.codePoint < b.codePoint;
+        if (a.total != b.total)
+            return a.total > b.total;
+        return a.tableNumber != b.tableNumber ? a.tableNumber < b.tableNumber
+                                              : a.codePoint < b.codePoint;
     });
     std::vector<ChineseCharacter> characters;
     characters.reserve(ranks.size());
@@ -166,7 +177,7 @@ std::vector<ChineseCharacter> ranked(const std::unordered_map<char32_t, Readings
 std::vector<ChineseCharacter> rankedChineseCharacters(const QString& unihanFolder) {
     try {
         // The two files decompress side by side; decompression is nearly all of the time.
-        std::unordered_set<char32_t> simplified;
+        std::unordered_map<char32_t, std::uint32_t> simplified;
         std::exception_ptr simplifiedError;
         std::thread otherMappings([&] {
             try {

@@ -78,14 +78,15 @@ std::vector<std::string> rows(const std::vector<ChineseCharacter>& characters) {
     return rows;
 }
 
-TEST(RankedChineseCharacters, RanksSimplifiedCharactersBySummedCountsThenCodePoint) {
+TEST(RankedChineseCharacters, RanksSimplifiedCharactersBySummedCountsThenTableNumber) {
     // 了 sums 110 and passes 一 (100) though no reading of it counts as much; 七 and 三 tie and go
-    // by code point; 這 has no kTGH and 二 no kHanyuPinlu; 也 has no counts, so kMandarin reads it.
+    // by their table number; 這 has no kTGH; 也 has no counts, so kMandarin reads it; 二 has no
+    // kHanyuPinlu at all and follows the counted ones by its table number.
     // 了 reads le, its most frequent reading, whatever kMandarin says; 嗯's tie goes to the first.
     EXPECT_EQ(
         rows(Database().ranked()),
         (std::vector<std::string>{"了 to finish/le5", "一 one/yi1", "七 seven/qi1", "三 three/san1",
-                                  "嗯 interjection/n2", "铝 /lv3", "也 also/ye3"}));
+                                  "嗯 interjection/n2", "铝 /lv3", "二 two/er4", "也 also/ye3"}));
 }
 
 struct Fault {
@@ -201,19 +202,20 @@ TEST_F(DebianUnihanTest, TheMostFrequentCharactersComeFirst) {
     EXPECT_EQ(std::vector<std::string>(all.begin(), all.begin() + 4),
               (std::vector<std::string>{"的 possessive/de5", "一 one/yi1", "了 to finish/le5",
                                         "是 indeed/shi4"}));
-    // Every kTGH character with kHanyuPinlu: no line is lost between pieces of decompression.
-    EXPECT_EQ(characters.size(), 2829u);
+    // Every kTGH character: no line is lost between pieces of decompression.
+    EXPECT_EQ(characters.size(), 8105u);
 }
 
 TEST_F(DebianUnihanTest, EveryAnswerCanBeAPictureName) {
     const QRegularExpression pinyin(QStringLiteral("^[a-z]+[1-5]$"));
-    QString withoutMeaning;
-    for (const ChineseCharacter& c : *FCharacters) {
+    QString withoutMeaning; // among the 3,500 common characters that the table lists first
+    for (std::size_t rank = 0; rank < FCharacters->size(); ++rank) {
+        const ChineseCharacter& c = (*FCharacters)[rank];
         EXPECT_TRUE(pinyin.match(c.pinyin).hasMatch()) << c.character.toStdString();
         EXPECT_FALSE(c.meaning.contains(QRegularExpression(QStringLiteral("[/.=\\r\\n\\0]"))))
             << c.meaning.toStdString();
         EXPECT_LE(c.meaning.toUtf8().size(), 255);
-        if (c.meaning.isEmpty())
+        if (c.meaning.isEmpty() && rank < 3500)
             withoutMeaning += c.character;
     }
     EXPECT_EQ(withoutMeaning.toStdString(), "铝"); // the database gives it no kDefinition
