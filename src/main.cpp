@@ -1,26 +1,17 @@
 #include "ErrorBox.h"
+#include "ExitOnSignals.h"
 #include "fMain.h"
 #include "FolderLock.h"
 #include "platform/RandomSource.h"
 
-#include <climits>
 #include <QApplication>
-#include <unistd.h>
-
-namespace {
-
-std::string currentFolder() {
-    char path[PATH_MAX];
-    return ::getcwd(path, sizeof path) ? std::string(path) : std::string(".");
-}
-
-} // namespace
 
 int main(int argc, char** argv) {
     quorvals::SeededRandom random(quorvals::SeededRandom::seedFromClock());
     QApplication application(argc, argv);
+    const quorvals::ExitOnSignals exitOnSignals;
 
-    const std::string folder = currentFolder();
+    quorvals::Folder folder = quorvals::Folder::current();
     const quorvals::FolderLock lock(folder);
     if (!lock.isHeld()) {
         quorvals::ErrorBox::show(nullptr,
@@ -28,7 +19,7 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    quorvals::TForm1 Form1(folder, random);
+    quorvals::TForm1 Form1(std::move(folder), random);
     Form1.show();
     return application.exec();
 }

@@ -4,13 +4,14 @@
 
 namespace quorvals {
 
-QuizEngine::QuizEngine(std::string folder, QuizControls& controls, RandomSource& random,
+QuizEngine::QuizEngine(Folder folder, QuizControls& controls, RandomSource& random,
                        SystemCalls calls)
-    : FFolder(std::move(folder)), FControls(controls), FScoreFile(FFolder, std::move(calls)),
+    : FFolder(folder.path()), FControls(controls), FScoreFile(std::move(folder), std::move(calls)),
       FComposer(FScores, FScoreFile, FCatalogue, FFolder, random, controls, FChoiceButtons),
       FEvaluation(FComposer, controls, FChoiceButtons) {}
 
 void QuizEngine::FormCreate() {
+    FScoreFile.removeStaleTemporaries();
     if (FScoreFile.exists())
         FScoreFile.load(FScores);
     enterPictures();

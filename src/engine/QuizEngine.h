@@ -14,13 +14,15 @@ namespace quorvals {
 class RandomSource;
 
 // The quiz without its window: the score store, the question composer and the answer
-// evaluation over one folder, reaching the window only through QuizControls.
+// evaluation over one folder, reaching the window only through QuizControls. Its owner holds the
+// folder's lock (FolderLock) while it runs.
 class QuizEngine {
 public:
-    QuizEngine(std::string folder, QuizControls& controls, RandomSource& random,
+    QuizEngine(Folder folder, QuizControls& controls, RandomSource& random,
                SystemCalls calls = SystemCalls::real());
 
-    // Start-up: loads the scores, enters new pictures and composes the first question.
+    // Start-up: clears away what saves cut short left, loads the scores, enters new pictures and
+    // composes the first question.
     void FormCreate();
     void Button5Click() { FEvaluation.Button5Click(); }
     void Button1Click(const ChoiceButton& sender) { FEvaluation.Button1Click(sender); }

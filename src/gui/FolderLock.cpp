@@ -7,8 +7,9 @@
 
 namespace quorvals {
 
-FolderLock::FolderLock(const std::string& folder) {
-    FFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+FolderLock::FolderLock(const Folder& folder) {
+    // A descriptor of the same open folder: the lock then covers the very folder the quiz saves in.
+    FFd = folder.fd() < 0 ? -1 : ::fcntl(folder.fd(), F_DUPFD_CLOEXEC, 0);
     // A folder that cannot be locked (opened, or on a file system without locks) is not
     // taken to be in use: the quiz would rather run than refuse.
     if (FFd < 0 || ::flock(FFd, LOCK_EX | LOCK_NB) == 0 || errno != EWOULDBLOCK)

@@ -1,14 +1,15 @@
 #pragma once
 
-#include <string>
+#include "platform/Folder.h"
 
 namespace quorvals {
 
 // Holds an exclusive advisory lock on a folder for as long as it lives, so that two copies of
-// the quiz never rewrite the same "scores.txt" from their own memory.
+// the quiz never rewrite the same "scores.txt" from their own memory. The lock is on the open
+// folder itself, so it follows the folder wherever it is renamed.
 class FolderLock {
 public:
-    explicit FolderLock(const std::string& folder);
+    explicit FolderLock(const Folder& folder);
     ~FolderLock();
     FolderLock(const FolderLock&) = delete;
     FolderLock& operator=(const FolderLock&) = delete;

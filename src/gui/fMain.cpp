@@ -47,7 +47,7 @@ bool PushChoiceButton::isVisible() const {
     return !FButton->isHidden();
 }
 
-TForm1::TForm1(std::string folder, RandomSource& random, ErrorReporter reportError, QWidget* parent)
+TForm1::TForm1(Folder folder, RandomSource& random, ErrorReporter reportError, QWidget* parent)
     : QWidget(parent), FReportError(reportError ? std::move(reportError) : ErrorBox::show),
       FColor(buttonFace()), FEngine(std::move(folder), *this, random) {
     createComponents();

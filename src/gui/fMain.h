@@ -40,7 +40,7 @@ class TForm1 final : public QWidget, private QuizControls {
 public:
     using ErrorReporter = std::function<void(QWidget* parent, const QString& message)>;
 
-    TForm1(std::string folder, RandomSource& random, ErrorReporter reportError = nullptr,
+    TForm1(Folder folder, RandomSource& random, ErrorReporter reportError = nullptr,
            QWidget* parent = nullptr);
 
     QColor backgroundColor() const { return FColor; }

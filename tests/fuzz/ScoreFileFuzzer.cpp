@@ -1,5 +1,6 @@
-// Any bytes as "scores.txt": writing the lines back gives each one followed by CR LF, reading
-// that again gives the same lines, and every name is found at its first line.
+// Any bytes as "scores.txt": writing the lines back gives each one followed by CR LF and then the
+// bytes from a NUL onward, reading that again gives the same lines, and every name is found at its
+// first line.
 #include "scores/ScoreStore.h"
 #include "text/CaseFold.h"
 
@@ -26,13 +27,16 @@ std::string written(const quorvals::ScoreStore& store) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const std::string text(reinterpret_cast<const char*>(data), size);
     quorvals::ScoreStore store;
-    store.loadText(std::string(reinterpret_cast<const char*>(data), size));
+    store.loadText(text);
     const std::vector<std::string> lines = linesOf(store);
 
     std::string expected;
     for (const std::string& line : lines)
         expected += line + "\r\n";
+    if (const std::size_t nul = text.find('\0'); nul != std::string::npos)
+        expected += text.substr(nul);
     const std::string saved = written(store);
     if (saved != expected)
         std::abort();

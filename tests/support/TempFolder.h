@@ -29,8 +29,9 @@ public:
     void write(const std::string& name, const std::string& bytes) const {
         std::ofstream(*this / name, std::ios::binary) << bytes;
     }
-    std::string read(const std::string& name) const {
-        std::ifstream in(*this / name, std::ios::binary);
+    std::string read(const std::string& name) const { return readFile(*this / name); }
+    static std::string readFile(const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
         return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     }
     bool exists(const std::string& name) const { return std::filesystem::exists(*this / name); }

@@ -25,8 +25,16 @@ int QuestionComposer::scoreOf(const std::string& name) const {
 
 void QuestionComposer::recordResult(const std::string& name, int change) {
     const int score = std::max(0, saturatingAdd(scoreOf(name), change));
+    // The name came from the store, so its line exists. A save that fails takes the change back,
+    // so that memory agrees with the file and the answer that finally saves counts once.
+    const ScoreStore::LineBackup before = FScores.backUp(FScores.indexOf(name));
     FScores.setValueOf(name, integerToText(score));
-    FScoreFile.save(FScores);
+    try {
+        FScoreFile.save(FScores);
+    } catch (...) {
+        FScores.restore(before);
+        throw;
+    }
 }
 
 void QuestionComposer::NextQuestion(int change) {

@@ -3,16 +3,48 @@
 #include "QuizError.h"
 
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
-#include <sys/stat.h>
+#include <memory>
+#include <random>
+#include <sys/random.h>
 #include <unistd.h>
+#include <vector>
 
 namespace quorvals {
 namespace {
 
 constexpr std::size_t kBufferSize = 64 * 1024;
+constexpr int kMaxLinks = 40; // as the system follows in a path
+// A temporary is ".<name>" + this mark + six letters or digits. The mark tells the quiz's own
+// temporaries apart from those of other tools (".<name>.XXXXXX" is a common pattern).
+constexpr std::string_view kTemporaryMark = ".quorvals-";
+constexpr std::string_view kSuffixLetters =
+    "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+constexpr std::size_t kSuffixLength = 6;
+
+std::string temporaryPrefix(std::string_view name) {
+    return "." + std::string(name) + std::string(kTemporaryMark);
+}
+
+std::string randomSuffix() {
+    // Fresh from the system each time: a generator's state would repeat in every forked copy.
+    unsigned char bytes[kSuffixLength] = {};
+    if (::getrandom(bytes, sizeof bytes, 0) != static_cast<ssize_t>(sizeof bytes))
+        for (std::size_t i = 0; i < kSuffixLength; ++i)
+            bytes[i] = static_cast<unsigned char>(std::random_device{}());
+    std::string suffix(kSuffixLength, ' ');
+    for (std::size_t i = 0; i < kSuffixLength; ++i)
+        suffix[i] = kSuffixLetters[bytes[i] % kSuffixLetters.size()];
+    return suffix;
+}
+
+bool isTemporaryName(std::string_view entry, std::string_view prefix) {
+    if (entry.size() != prefix.size() + kSuffixLength || !entry.starts_with(prefix))
+        return false;
+    return entry.substr(prefix.size()).find_first_not_of(kSuffixLetters) == std::string_view::npos;
+}
 
 std::string directoryOf(const std::string& path) {
     const std::size_t slash = path.rfind('/');
@@ -21,29 +53,102 @@ std::string directoryOf(const std::string& path) {
     return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-mode_t modeForNewFile() {
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    return 0666 & ~mask;
-}
-
 } // namespace
 
 AtomicFile::AtomicFile(std::string path, const SystemCalls& calls)
-    : FPath(std::move(path)), FCalls(calls) {
-    const std::string directory = directoryOf(FPath);
-    const std::string base = FPath.substr(FPath.rfind('/') + 1);
-    FTemporaryPath = directory + "/." + base + ".XXXXXX";
-    FFd = ::mkostemp(FTemporaryPath.data(), O_CLOEXEC);
-    if (FFd < 0) {
-        FTemporaryPath.clear();
-        fail(errno);
+    : FPath(std::move(path)), FFolder(directoryOf(FPath)), FName(FPath.substr(FPath.rfind('/') + 1)),
+      FCalls(calls) {
+    open();
+}
+
+AtomicFile::AtomicFile(const Folder& folder, std::string_view name, const SystemCalls& calls)
+    : FPath(folder.pathOf(name)), FFolder(folder.duplicate()), FName(name), FCalls(calls) {
+    open();
+}
+
+void AtomicFile::open() {
+    if (FFolder.fd() < 0)
+        fail(FFolder.openError());
+    followLinks();
+    if (FExists) {
+        // Replacing a file is refused wherever writing it in place would be; a file with no
+        // write permission at all is frozen even for a user the system lets write anything.
+        if (::faccessat(FFolder.fd(), FName.c_str(), W_OK, AT_EACCESS) != 0)
+            fail(errno);
+        if ((FOld.st_mode & 0222) == 0)
+            fail(EACCES);
     }
-    struct stat old {};
-    const mode_t mode = ::stat(FPath.c_str(), &old) == 0 ? (old.st_mode & 07777) : modeForNewFile();
-    if (::fchmod(FFd, mode) != 0)
-        fail(errno);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        FTemporaryName = temporaryPrefix(FName) + randomSuffix();
+        // A new file gets the usual mode less the umask; a replacement gets the old mode below.
+        FFd = ::openat(FFolder.fd(), FTemporaryName.c_str(),
+                       O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, FExists ? 0600 : 0666);
+        if (FFd >= 0 || errno != EEXIST)
+            break;
+    }
+    if (FFd < 0) {
+        const int error = errno;
+        FTemporaryName.clear();
+        if ((error == EACCES || error == EPERM) && FExists && S_ISREG(FOld.st_mode)) {
+            openInPlace();
+            return;
+        }
+        fail(error);
+    }
+    if (FExists) {
+        if (FOld.st_uid != ::geteuid() || FOld.st_gid != ::getegid())
+            (void)!::fchown(FFd, FOld.st_uid, FOld.st_gid); // only where the system allows
+        if (::fchmod(FFd, FOld.st_mode & 0777) != 0)
+            fail(errno);
+    }
     FBuffer.reserve(kBufferSize);
+}
+
+void AtomicFile::followLinks() {
+    for (int links = 0;; ++links) {
+        if (::fstatat(FFolder.fd(), FName.c_str(), &FOld, AT_SYMLINK_NOFOLLOW) != 0) {
+            if (errno != ENOENT)
+                fail(errno);
+            FExists = false; // missing, or a dangling link whose target is to be created
+            return;
+        }
+        if (!S_ISLNK(FOld.st_mode)) {
+            FExists = true;
+            return;
+        }
+        if (links == kMaxLinks)
+            fail(ELOOP);
+        std::string target(static_cast<std::size_t>(FOld.st_size) + 1, '\0');
+        for (;;) {
+            const ssize_t got =
+                ::readlinkat(FFolder.fd(), FName.c_str(), target.data(), target.size());
+            if (got < 0)
+                fail(errno);
+            if (static_cast<std::size_t>(got) < target.size()) {
+                target.resize(static_cast<std::size_t>(got));
+                break;
+            }
+            target.resize(target.size() * 2); // the link grew since fstatat
+        }
+        const std::size_t slash = target.rfind('/');
+        if (slash != std::string::npos) {
+            Folder next = FFolder.folderAt(slash == 0 ? "/" : target.substr(0, slash));
+            if (next.fd() < 0)
+                fail(next.openError());
+            FFolder = std::move(next);
+            target.erase(0, slash + 1);
+        }
+        if (target.empty() || target == "." || target == "..")
+            fail(EISDIR);
+        FName = std::move(target);
+    }
+}
+
+void AtomicFile::openInPlace() {
+    FFd = ::openat(FFolder.fd(), FName.c_str(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (FFd < 0)
+        fail(errno);
+    FInPlace = true;
 }
 
 AtomicFile::~AtomicFile() {
@@ -54,9 +159,9 @@ void AtomicFile::discard() {
     if (FFd >= 0)
         ::close(FFd);
     FFd = -1;
-    if (!FCommitted && !FTemporaryPath.empty())
-        ::unlink(FTemporaryPath.c_str());
-    FTemporaryPath.clear();
+    if (!FCommitted && !FTemporaryName.empty())
+        ::unlinkat(FFolder.fd(), FTemporaryName.c_str(), 0);
+    FTemporaryName.clear();
 }
 
 void AtomicFile::fail(int error) {
@@ -66,6 +171,11 @@ void AtomicFile::fail(int error) {
 }
 
 void AtomicFile::write(std::string_view bytes) {
+    if (FInPlace) {
+        // In place, nothing is written until the whole content is known and has room.
+        FBuffer.append(bytes);
+        return;
+    }
     if (bytes.size() >= kBufferSize) {
         flushBuffer();
         writeAll(bytes);
@@ -99,6 +209,10 @@ void AtomicFile::writeAll(std::string_view pending) {
 }
 
 void AtomicFile::commit() {
+    if (FInPlace) {
+        commitInPlace();
+        return;
+    }
     flushBuffer();
     if (FCalls.fsync(FFd) != 0)
         fail(errno);
@@ -106,18 +220,50 @@ void AtomicFile::commit() {
     FFd = -1;
     if (::close(fd) != 0)
         fail(errno);
-    if (FCalls.rename(FTemporaryPath.c_str(), FPath.c_str()) != 0)
+    if (FCalls.rename(FFolder.fd(), FTemporaryName.c_str(), FFolder.fd(), FName.c_str()) != 0)
         fail(errno);
     FCommitted = true;
     // The rename is durable only once the folder's entry is on disk too.
-    const int directory = ::open(directoryOf(FPath).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (directory < 0)
+    if (FCalls.fsync(FFolder.fd()) != 0)
         fail(errno);
-    const int synced = FCalls.fsync(directory);
-    const int error = errno;
-    ::close(directory);
-    if (synced != 0)
-        fail(error);
+}
+
+void AtomicFile::commitInPlace() {
+    const auto size = static_cast<off_t>(FBuffer.size());
+    // Claims the room first, so that a full disk stops the save before the old bytes are touched.
+    if (::fallocate(FFd, FALLOC_FL_KEEP_SIZE, 0, size) != 0 && (errno == ENOSPC || errno == EDQUOT))
+        fail(errno);
+    writeAll(FBuffer);
+    if (::ftruncate(FFd, size) != 0 || FCalls.fsync(FFd) != 0)
+        fail(errno);
+    const int fd = FFd;
+    FFd = -1;
+    FCommitted = true;
+    if (::close(fd) != 0)
+        fail(errno);
+}
+
+void AtomicFile::removeStaleTemporaries(const Folder& folder, std::string_view name) {
+    const int fd = folder.fd() < 0 ? -1 : ::openat(folder.fd(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    std::unique_ptr<DIR, int (*)(DIR*)> directory(::fdopendir(fd), ::closedir);
+    if (!directory) {
+        ::close(fd);
+        return;
+    }
+    const std::string prefix = temporaryPrefix(name);
+    std::vector<std::string> stale;
+    while (const dirent* entry = ::readdir(directory.get()))
+        if (isTemporaryName(entry->d_name, prefix))
+            stale.emplace_back(entry->d_name);
+    for (const std::string& entry : stale) {
+        struct stat status {};
+        // Best effort: a temporary that cannot go costs room, never scores.
+        if (::fstatat(folder.fd(), entry.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0 &&
+            S_ISREG(status.st_mode))
+            ::unlinkat(folder.fd(), entry.c_str(), 0);
+    }
 }
 
 } // namespace quorvals

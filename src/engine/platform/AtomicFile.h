@@ -1,18 +1,30 @@
 #pragma once
 
+#include "platform/Folder.h"
 #include "platform/SystemCalls.h"
 
 #include <string>
 #include <string_view>
+#include <sys/stat.h>
 
 namespace quorvals {
 
 // Replaces a file so that, whatever happens, it holds either its old content or the new one:
 // the bytes go to a temporary file beside it, which is flushed to disk and renamed over it.
+// A symbolic link is saved through: its target is replaced, in the target's own folder. The new
+// file keeps the old one's permission bits (and owner, where the system allows), never its
+// set-user-ID, set-group-ID or sticky bits.
+//
+// An existing file that may not be written is never replaced. Where no temporary file may be made
+// beside a file that may be written, the file is rewritten in place instead: whole, then cut to
+// length and flushed, which a crash in the middle can tear.
+//
 // Any failure throws QuizError "Cannot create file "<path>". <reason>" and leaves the old file.
 class AtomicFile {
 public:
     AtomicFile(std::string path, const SystemCalls& calls);
+    // The file of this name in an open folder.
+    AtomicFile(const Folder& folder, std::string_view name, const SystemCalls& calls);
     ~AtomicFile();
     AtomicFile(const AtomicFile&) = delete;
     AtomicFile& operator=(const AtomicFile&) = delete;
@@ -20,16 +32,29 @@ public:
     void write(std::string_view bytes);
     void commit();
 
+    // Removes the temporary files that saves of the named file left in the folder when they were
+    // cut short, and nothing else. Only while no other process may be saving that file there.
+    static void removeStaleTemporaries(const Folder& folder, std::string_view name);
+
 private:
+    void open();
+    void followLinks();
+    void openInPlace();
+    void commitInPlace();
     [[noreturn]] void fail(int error);
     void discard();
     void flushBuffer();
     void writeAll(std::string_view bytes);
 
-    std::string FPath;
-    std::string FTemporaryPath;
+    std::string FPath; // for messages
+    Folder FFolder;    // where the file is replaced: a link's target's folder
+    std::string FName;
+    std::string FTemporaryName;
     const SystemCalls& FCalls;
     std::string FBuffer;
+    struct stat FOld {};
+    bool FExists = false;
+    bool FInPlace = false;
     int FFd = -1;
     bool FCommitted = false;
 };

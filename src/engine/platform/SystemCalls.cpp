@@ -1,6 +1,7 @@
 #include "platform/SystemCalls.h"
 
 #include <cstdio>
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace quorvals {
@@ -9,7 +10,9 @@ SystemCalls SystemCalls::real() {
     return {
         [](int fd, const void* data, std::size_t size) { return ::write(fd, data, size); },
         [](int fd) { return ::fsync(fd); },
-        [](const char* from, const char* to) { return std::rename(from, to); },
+        [](int fromFolder, const char* from, int toFolder, const char* to) {
+            return ::renameat(fromFolder, from, toFolder, to);
+        },
     };
 }
 

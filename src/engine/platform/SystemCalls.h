@@ -10,7 +10,8 @@ namespace quorvals {
 struct SystemCalls {
     std::function<ssize_t(int fd, const void* data, std::size_t size)> write;
     std::function<int(int fd)> fsync;
-    std::function<int(const char* from, const char* to)> rename;
+    // As renameat: names relative to folder descriptors.
+    std::function<int(int fromFolder, const char* from, int toFolder, const char* to)> rename;
 
     static SystemCalls real();
 };

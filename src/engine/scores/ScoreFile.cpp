@@ -12,12 +12,12 @@
 
 namespace quorvals {
 
-ScoreFile::ScoreFile(const std::string& folder, SystemCalls calls)
-    : FPath(folder + "/" + kFileName), FCalls(std::move(calls)) {}
+ScoreFile::ScoreFile(Folder folder, SystemCalls calls)
+    : FFolder(std::move(folder)), FPath(FFolder.pathOf(kFileName)), FCalls(std::move(calls)) {}
 
 bool ScoreFile::exists() const {
     struct stat status {};
-    return ::lstat(FPath.c_str(), &status) == 0;
+    return ::fstatat(FFolder.fd(), kFileName, &status, 0) == 0 || errno != ENOENT;
 }
 
 void ScoreFile::load(ScoreStore& store) const {
@@ -26,9 +26,9 @@ void ScoreFile::load(ScoreStore& store) const {
         throw QuizError("Cannot open file \"" + FPath + "\". " + reason);
     };
     // Non-blocking, so that a FIFO in its place cannot stall start-up.
-    const int fd = ::open(FPath.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    const int fd = ::openat(FFolder.fd(), kFileName, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
-        fail(errno);
+        fail(FFolder.fd() < 0 ? FFolder.openError() : errno);
     struct stat status {};
     if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
         const int error = S_ISDIR(status.st_mode) ? EISDIR : 0;
@@ -58,9 +58,13 @@ void ScoreFile::load(ScoreStore& store) const {
 }
 
 void ScoreFile::save(const ScoreStore& store) const {
-    AtomicFile file(FPath, FCalls);
+    AtomicFile file(FFolder, kFileName, FCalls);
     store.writeLines([&file](std::string_view bytes) { file.write(bytes); });
     file.commit();
+}
+
+void ScoreFile::removeStaleTemporaries() const {
+    AtomicFile::removeStaleTemporaries(FFolder, kFileName);
 }
 
 } // namespace quorvals

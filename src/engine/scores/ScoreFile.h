@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/Folder.h"
 #include "platform/SystemCalls.h"
 
 #include <string>
@@ -9,22 +10,28 @@ namespace quorvals {
 class ScoreStore;
 
 // "scores.txt" in the quiz's folder: read whole at start-up, rewritten whole, durably, after
-// every answered question.
+// every answered question. It is reached through the folder's descriptor, so it stays the file of
+// the folder the quiz started in, whatever the folder is called meanwhile.
 class ScoreFile {
 public:
     static constexpr const char* kFileName = "scores.txt";
 
-    explicit ScoreFile(const std::string& folder, SystemCalls calls = SystemCalls::real());
+    explicit ScoreFile(Folder folder, SystemCalls calls = SystemCalls::real());
 
+    // The full path, for messages.
     const std::string& path() const { return FPath; }
+    // A dangling symbolic link does not exist yet: the first save creates its target.
     bool exists() const;
     // Throws QuizError "Cannot open file "<path>". <reason>".
     void load(ScoreStore& store) const;
     // Every line followed by CR LF. Throws QuizError "Cannot create file "<path>". <reason>",
     // and the old file stays as it was.
     void save(const ScoreStore& store) const;
+    // What saves cut short left behind; only while holding the folder's lock.
+    void removeStaleTemporaries() const;
 
 private:
+    Folder FFolder;
     std::string FPath;
     SystemCalls FCalls;
 };

@@ -22,11 +22,15 @@ std::uint32_t nameLengthOf(std::string_view line) {
 ScoreStore::ScoreStore() : FIndex([this](int position) { return nameAt(position); }) {}
 
 void ScoreStore::loadText(std::string fileText) {
-    if (const std::size_t nul = fileText.find('\0'); nul != std::string::npos)
+    FTail.clear();
+    if (const std::size_t nul = fileText.find('\0'); nul != std::string::npos) {
+        FTail = fileText.substr(nul);
         fileText.resize(nul);
+    }
     if (fileText.size() > kMaxText)
         throw QuizError("The score file is too large");
     FText = std::move(fileText);
+    FDeadBytes = 0;
     FLines.clear();
     FIndex.clear();
     const auto breaks = static_cast<std::size_t>(std::count(FText.begin(), FText.end(), '\n'));
@@ -77,6 +81,8 @@ void ScoreStore::writeLines(const std::function<void(std::string_view)>& sink) c
     }
     if (runEnd > runStart)
         sink(text.substr(runStart, runEnd - runStart));
+    if (!FTail.empty())
+        sink(FTail);
 }
 
 std::string_view ScoreStore::lineAt(int position) const {
@@ -98,21 +104,47 @@ std::string_view ScoreStore::valueAt(int position) const {
 }
 
 ScoreStore::Line ScoreStore::storeLine(std::string_view name, std::string_view value) {
-    if (FText.size() + name.size() + value.size() + 1 > kMaxText)
-        throw QuizError("The score list is too large");
     // The new text may come from FText itself, so it is assembled before FText can move.
     std::string text;
     text.reserve(name.size() + 1 + value.size());
     text.append(name).append("=").append(value);
+    return storeText(std::move(text));
+}
+
+ScoreStore::Line ScoreStore::storeText(std::string text) {
+    if (FText.size() + text.size() > kMaxText)
+        throw QuizError("The score list is too large");
     const Line line{static_cast<std::uint32_t>(FText.size()),
                     static_cast<std::uint32_t>(text.size()), nameLengthOf(text)};
     FText.append(text);
     return line;
 }
 
+void ScoreStore::replaceLine(std::size_t position, const Line& line) {
+    FDeadBytes += FLines.at(position).length;
+    FLines[position] = line;
+    if (FDeadBytes <= FText.size() / 2)
+        return;
+    // Each live line followed by CR LF: the buffer is then the file's content, written in one
+    // piece.
+    std::string text;
+    text.reserve(FText.size() - FDeadBytes + 2 * FLines.size());
+    for (Line& l : FLines) {
+        const std::string_view lineText = std::string_view(FText).substr(l.offset, l.length);
+        l.offset = static_cast<std::uint32_t>(text.size());
+        text.append(lineText).append("\r\n");
+    }
+    FText = std::move(text);
+    FDeadBytes = 0;
+}
+
 void ScoreStore::setValueAt(int position, std::string_view value) {
     const std::string name(nameAt(position));
-    FLines.at(static_cast<std::size_t>(position)) = storeLine(name, value);
+    replaceLine(static_cast<std::size_t>(position), storeLine(name, value));
+}
+
+void ScoreStore::restore(const LineBackup& backup) {
+    replaceLine(static_cast<std::size_t>(backup.position), storeText(backup.text));
 }
 
 int ScoreStore::indexOf(std::string_view name, int hint) const {
@@ -130,7 +162,7 @@ std::string_view ScoreStore::valueOf(std::string_view name) const {
 void ScoreStore::setValueOf(std::string_view name, std::string_view value) {
     const int position = name.empty() ? -1 : indexOf(name);
     if (position >= 0)
-        FLines[static_cast<std::size_t>(position)] = storeLine(name, value);
+        replaceLine(static_cast<std::size_t>(position), storeLine(name, value));
     else
         append(name, value);
 }

@@ -15,12 +15,22 @@ namespace quorvals {
 // or removed, and a line the program does not change keeps its bytes.
 //
 // All text lives in one buffer, addressed by offsets, so a large store costs little more memory
-// than its file.
+// than its file. A changed line's old text stays in the buffer until more than half of it is such
+// dead text; the live lines are then copied into a buffer of their own.
+//
+// Bytes from a NUL onward are not lines, but they are kept and written back after the lines, so
+// that nothing in a file is lost and a person can mend it.
 class ScoreStore {
 public:
     ScoreStore();
     ScoreStore(const ScoreStore&) = delete;
     ScoreStore& operator=(const ScoreStore&) = delete;
+
+    // What a line held, to put back when the save of a change to it fails.
+    struct LineBackup {
+        int position;
+        std::string text;
+    };
 
     // Replaces every line with those of a file's text: a line ends at CR, LF or CR LF, a final
     // break adds no empty line, and a NUL ends the text.
@@ -28,8 +38,10 @@ public:
 
     int count() const { return static_cast<int>(FLines.size()); }
     // Every line followed by CR LF, handed over in as few pieces as the buffer allows: lines that
-    // still stand in it as they were read go in one piece.
+    // still stand in it as they were read go in one piece. Then the bytes from a NUL onward.
     void writeLines(const std::function<void(std::string_view bytes)>& sink) const;
+    // The buffer's size, dead text included.
+    std::size_t bufferBytes() const { return FText.size(); }
     std::string_view lineAt(int position) const;
     std::string_view nameAt(int position) const;
     std::string_view valueAt(int position) const;
@@ -47,6 +59,9 @@ public:
     // Appends name=value as the last line; for a name known to be new.
     void append(std::string_view name, std::string_view value);
 
+    LineBackup backUp(int position) const { return {position, std::string(lineAt(position))}; }
+    void restore(const LineBackup& backup);
+
 private:
     struct Line {
         std::uint32_t offset;
@@ -55,9 +70,13 @@ private:
     };
 
     Line storeLine(std::string_view name, std::string_view value);
+    Line storeText(std::string text);
+    void replaceLine(std::size_t position, const Line& line);
     const Line& line(int position) const { return FLines[static_cast<std::size_t>(position)]; }
 
     std::string FText;
+    std::string FTail; // from a NUL onward
+    std::size_t FDeadBytes = 0;
     std::vector<Line> FLines;
     std::vector<bool> FFirstOfName; // whether a line is the one its name's lookups find
     NameIndex FIndex;

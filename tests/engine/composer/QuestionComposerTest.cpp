@@ -102,9 +102,9 @@ TEST_F(QuestionComposerTest, StopsAtAScoreThatIsNotANumber) {
     }
 }
 
-TEST_F(QuestionComposerTest, AFailedSaveKeepsTheNewScoreInMemoryAndTheQuestionOnShow) {
+TEST_F(QuestionComposerTest, AFailedSaveTakesTheScoreBackAndKeepsTheQuestionOnShow) {
     SystemCalls calls = SystemCalls::real();
-    calls.rename = [](const char*, const char*) {
+    calls.rename = [](int, const char*, int, const char*) {
         errno = EROFS;
         return -1;
     };
@@ -116,7 +116,7 @@ TEST_F(QuestionComposerTest, AFailedSaveKeepsTheNewScoreInMemoryAndTheQuestionOn
 
     EXPECT_THROW(composer().NextQuestion(1), QuizError);
 
-    EXPECT_EQ(engine->scores().valueOf("p01.a01.bmp"), "2");
+    EXPECT_EQ(engine->scores().valueOf("p01.a01.bmp"), "1");
     EXPECT_EQ(folder.read("scores.txt"), before);
     EXPECT_EQ(composer().Tag(), tag);
     EXPECT_EQ(controls.captions(), captions);

@@ -1,5 +1,6 @@
 #include "QuizFixture.h"
 
+#include <algorithm>
 #include <random>
 
 namespace quorvals {
@@ -58,7 +59,11 @@ TEST_P(HostileScoreFile, GivesTheQuizOrAClearErrorAndChangesNoOtherLine) {
     engine->Button5Click();
 
     const int answered = engine->scores().indexOf(shown);
-    const std::string saved = folder.read("scores.txt");
+    const std::string file = folder.read("scores.txt");
+    // The lines, then the bytes from a NUL onward as they were.
+    const std::size_t nul = std::min(file.find('\0'), file.size());
+    EXPECT_EQ(file.substr(nul), h.scores.substr(std::min(h.scores.find('\0'), h.scores.size())));
+    const std::string saved = file.substr(0, nul);
     std::vector<std::string> after;
     for (std::size_t start = 0, end; start < saved.size(); start = end + 2) {
         end = saved.find("\r\n", start);

@@ -5,9 +5,11 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <random>
 #include <sys/mount.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -25,13 +27,13 @@ std::string storeText(int lines, int score) {
     return text;
 }
 
-TEST(KilledMidSave, LeavesTheOldOrTheNewFileWhole) {
+TEST(KilledMidSave, LeavesTheOldOrTheNewFileWholeAndNoTemporaryAfterTheNextStartUp) {
     TempFolder folder;
     const std::string older = storeText(100000, 1), newer = storeText(100000, 2);
     folder.write("scores.txt", older);
     std::mt19937 random(2024);
     constexpr int kKills = 300;
-    int sawOld = 0, sawNew = 0;
+    int sawOld = 0, sawNew = 0, leftTemporaries = 0;
     ScoreStore first, second;
     first.loadText(older);
     second.loadText(newer);
@@ -48,14 +50,61 @@ TEST(KilledMidSave, LeavesTheOldOrTheNewFileWhole) {
         ASSERT_TRUE(now == older || now == newer)
             << "after kill " << kill << ": " << now.size() << " bytes";
         (now == older ? sawOld : sawNew)++;
+        leftTemporaries += static_cast<int>(folder.listingOrder().size()) - 1;
+        // What start-up does first, once the folder's lock is held.
+        ScoreFile(folder.path()).removeStaleTemporaries();
+        ASSERT_EQ(folder.listingOrder(), std::vector<std::string>{"scores.txt"})
+            << "after kill " << kill;
     }
-    std::printf("killed a saving process %d times: old file %d, new file %d, never anything else\n",
-                kKills, sawOld, sawNew);
+    std::printf("killed a saving process %d times: old file %d, new file %d, never anything else; "
+                "%d temporaries left, none after the next start-up\n",
+                kKills, sawOld, sawNew, leftTemporaries);
 }
 
-class SaveFaults : public QuizFixture {};
+class SaveFaults : public QuizFixture {
+protected:
+    // Starts the quiz in the folder as user nobody and answers the first question right: what
+    // the save said ("saved" or its error), then whether the typed text was kept.
+    std::string answerAsNobody() {
+        int pipeFds[2];
+        EXPECT_EQ(::pipe(pipeFds), 0);
+        const pid_t child = ::fork();
+        if (child == 0) {
+            if (::setgid(65534) != 0 || ::setuid(65534) != 0)
+                _exit(2);
+            test::FakeControls controls;
+            test::ScriptedRandom random(inOrder(1));
+            std::string message = "saved";
+            try {
+                QuizEngine quiz(folder.path(), controls, random);
+                quiz.FormCreate();
+                controls.guess = "a01";
+                quiz.Button5Click();
+            } catch (const QuizError& error) {
+                message = error.what();
+            }
+            message += controls.guess == "a01" ? "|kept" : "|cleared";
+            (void)!::write(pipeFds[1], message.data(), message.size());
+            _exit(0);
+        }
+        ::close(pipeFds[1]);
+        std::string message;
+        char buffer[512];
+        for (ssize_t got; (got = ::read(pipeFds[0], buffer, sizeof buffer)) > 0;)
+            message.append(buffer, static_cast<std::size_t>(got));
+        ::close(pipeFds[0]);
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        EXPECT_EQ(WEXITSTATUS(status), 0);
+        return message;
+    }
 
-TEST_F(SaveFaults, AFullDiskReportsTheErrorAndKeepsTheOldFileAndTheQuestion) {
+    std::string denied() const {
+        return "Cannot create file \"" + folder / "scores.txt" + "\". Permission denied";
+    }
+};
+
+TEST_F(SaveFaults, AFullDiskReportsTheErrorKeepsTheOldFileAndTheQuestionAndCountsTheRetryOnce) {
     if (::geteuid() != 0)
         GTEST_SKIP() << "mounting a small file system needs root";
     if (::mount("tmpfs", folder.path().c_str(), "tmpfs", 0, "size=256k") != 0)
@@ -79,59 +128,166 @@ TEST_F(SaveFaults, AFullDiskReportsTheErrorAndKeepsTheOldFileAndTheQuestion) {
 
     const std::string picture = controls.picture;
     controls.guess = answer();
-    try {
-        engine->Button5Click();
-        FAIL() << "the save reported success on a full disk";
-    } catch (const QuizError& error) {
-        EXPECT_EQ(error.what(),
-                  "Cannot create file \"" + folder / "scores.txt" + "\". No space left on device");
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        try {
+            engine->Button5Click();
+            FAIL() << "the save reported success on a full disk";
+        } catch (const QuizError& error) {
+            EXPECT_EQ(error.what(), "Cannot create file \"" + folder / "scores.txt" +
+                                        "\". No space left on device");
+        }
+        EXPECT_EQ(folder.read("scores.txt"), before);
+        EXPECT_EQ(controls.picture, picture);
+        EXPECT_EQ(controls.guess, "a01");
+        EXPECT_EQ(engine->scores().valueOf("p01.a01.bmp"), "0");
     }
-    EXPECT_EQ(folder.read("scores.txt"), before);
-    EXPECT_EQ(controls.picture, picture);
-    EXPECT_EQ(controls.guess, "a01");
+    std::filesystem::remove(folder / "filler");
+    engine->Button5Click();
+    EXPECT_NE(folder.read("scores.txt").find("p01.a01.bmp=1\r\n"), std::string::npos);
     EXPECT_EQ(engine->scores().valueOf("p01.a01.bmp"), "1");
 }
 
-TEST_F(SaveFaults, AFolderTheUserMayNotWriteReportsTheErrorAndChangesNothing) {
-    if (::geteuid() != 0)
-        GTEST_SKIP() << "needs root to become another user";
-    startQuiz(fifteenPictures(0), inOrder(1));
-    const std::string before = folder.read("scores.txt");
-    ::chmod(folder.path().c_str(), 0755);
-
-    int pipeFds[2];
-    ASSERT_EQ(::pipe(pipeFds), 0);
-    const pid_t child = ::fork();
-    if (child == 0) {
-        // As nobody: the folder and its file belong to root and are not writable.
-        if (::setgid(65534) != 0 || ::setuid(65534) != 0)
-            _exit(2);
-        test::FakeControls controls;
-        test::ScriptedRandom random(inOrder(1));
-        QuizEngine quiz(folder.path(), controls, random);
-        quiz.FormCreate();
-        controls.guess = "a01";
-        std::string message = "saved";
-        try {
-            quiz.Button5Click();
-        } catch (const QuizError& error) {
-            message = error.what();
+// Each failed save leaves the store as it was before the answer, on both ways of answering.
+TEST_F(SaveFaults, AnAnswerSavedAfterFailedTriesCountsOnce) {
+    struct Case {
+        const char* way;
+        int score;
+        int failedTries;
+        const char* expected;
+    } cases[] = {{"typed first time", 0, 4, "1"}, {"right choice after a mistake", 2, 2, "1"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.way);
+        bool failing = false;
+        SystemCalls calls = SystemCalls::real();
+        calls.write = [&failing](int fd, const void* data, std::size_t size) -> ssize_t {
+            if (failing) {
+                errno = ENOSPC;
+                return -1;
+            }
+            return ::write(fd, data, size);
+        };
+        startQuiz(fifteenPictures(c.score), inOrder(1), calls);
+        const bool byChoice = std::string(c.way) != "typed first time";
+        if (byChoice) {
+            controls.guess = "wrong";
+            engine->Button5Click(); // the choices come up
+            engine->Button5Click(); // a mistake: only the right one stays
         }
-        message += controls.guess == "a01" ? "|kept" : "|cleared";
-        (void)!::write(pipeFds[1], message.data(), message.size());
-        _exit(0);
+        controls.guess = answer();
+        failing = true;
+        for (int attempt = 0; attempt < c.failedTries; ++attempt) {
+            EXPECT_THROW(byChoice ? engine->Button1Click(controls.buttons[1])
+                                  : engine->Button5Click(),
+                         QuizError);
+            EXPECT_EQ(storeBytes(), folder.read("scores.txt")) << "memory and file agree";
+        }
+        failing = false;
+        byChoice ? engine->Button1Click(controls.buttons[1]) : engine->Button5Click();
+        EXPECT_EQ(engine->scores().valueOf("p01.a01.bmp"), c.expected);
+        EXPECT_EQ(storeBytes(), folder.read("scores.txt"));
     }
-    ::close(pipeFds[1]);
-    char buffer[512] = {};
-    (void)!::read(pipeFds[0], buffer, sizeof buffer - 1);
-    ::close(pipeFds[0]);
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    ASSERT_EQ(WEXITSTATUS(status), 0);
-    EXPECT_EQ(std::string(buffer),
-              "Cannot create file \"" + folder / "scores.txt" + "\". Permission denied|kept");
-    EXPECT_EQ(folder.read("scores.txt"), before);
-    EXPECT_EQ(folder.listingOrder().size(), 16u) << "a temporary file was left behind";
+}
+
+// Whether a save may replace "scores.txt" follows whether the file itself may be written.
+TEST_F(SaveFaults, ASaveGoesWhereWritingTheFileInPlaceWouldAndNowhereElse) {
+    struct Case {
+        const char* name;
+        mode_t folderMode, fileMode;
+        bool asNobody;
+        bool saves;
+    } cases[] = {
+        {"a read-only file", 0755, 0444, false, false},
+        {"a folder and file the user may not write", 0755, 0644, true, false},
+        {"another's file in a folder the user may write", 0777, 0644, true, false},
+        {"a file the user may write in a folder they may not", 0755, 0666, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.asNobody && ::geteuid() != 0)
+            continue; // becoming another user needs root
+        startQuiz(fifteenPictures(0), inOrder(1));
+        const std::string before = folder.read("scores.txt");
+        struct stat old {};
+        ::stat((folder / "scores.txt").c_str(), &old);
+        ::chmod((folder / "scores.txt").c_str(), c.fileMode);
+        ::chmod(folder.path().c_str(), c.folderMode);
+
+        std::string outcome;
+        if (c.asNobody) {
+            outcome = answerAsNobody();
+        } else {
+            controls.guess = answer();
+            try {
+                engine->Button5Click();
+                outcome = "saved";
+            } catch (const QuizError& error) {
+                outcome = error.what();
+            }
+            outcome += controls.guess == "a01" ? "|kept" : "|cleared";
+        }
+        ::chmod(folder.path().c_str(), 0700);
+
+        struct stat now {};
+        ::stat((folder / "scores.txt").c_str(), &now);
+        EXPECT_EQ(folder.listingOrder().size(), 16u) << "a temporary file was left behind";
+        if (c.saves) {
+            EXPECT_EQ(outcome, "saved|cleared");
+            EXPECT_NE(folder.read("scores.txt").find("p01.a01.bmp=1\r\n"), std::string::npos);
+            EXPECT_EQ(now.st_ino, old.st_ino) << "written in place";
+            EXPECT_EQ(now.st_mode & 0777, c.fileMode);
+        } else {
+            EXPECT_EQ(outcome, denied() + "|kept");
+            EXPECT_EQ(folder.read("scores.txt"), before);
+        }
+        std::filesystem::remove_all(folder.path());
+        std::filesystem::create_directory(folder.path());
+    }
+}
+
+TEST_F(SaveFaults, ARenamedFolderKeepsItsScoresAndANewOneUnderItsOldNameIsLeftAlone) {
+    startQuiz(fifteenPictures(0), inOrder(1));
+    const std::string moved = folder.path() + "-moved";
+    ASSERT_EQ(::rename(folder.path().c_str(), moved.c_str()), 0);
+    std::filesystem::create_directory(folder.path());
+    folder.write("scores.txt", "another deck.bmp=2\r\n");
+
+    controls.guess = answer();
+    engine->Button5Click();
+
+    EXPECT_EQ(folder.read("scores.txt"), "another deck.bmp=2\r\n");
+    EXPECT_NE(TempFolder::readFile(moved + "/scores.txt").find("p01.a01.bmp=1\r\n"),
+              std::string::npos);
+    std::filesystem::remove_all(moved);
+}
+
+TEST_F(SaveFaults, StartUpRemovesTheQuizsOwnStaleTemporariesAndNothingElse) {
+    const std::vector<std::string> stale = {".scores.txt.quorvals-Ab12Cd",
+                                            ".scores.txt.quorvals-zz9900"};
+    const std::vector<std::string> kept = {
+        ".scores.txt.Ab12Cd",          // another tool's temporary, as rsync names them
+        ".scores.txt.quorvals-Ab12C",  // not six letters
+        ".scores.txt.quorvals-Ab12Cd7",
+        ".scores.txt.quorvals-Ab-2Cd",
+        "scores.txt.quorvals-Ab12Cd",
+        ".notes.txt.quorvals-Ab12Cd",
+        ".scores.txt.quorvals-Link00", // a link, not a temporary
+    };
+    for (const std::string& name : stale)
+        folder.write(name, "half a save");
+    for (const std::string& name : kept)
+        if (name != ".scores.txt.quorvals-Link00")
+            folder.write(name, "mine");
+    ::symlink("scores.txt", (folder / ".scores.txt.quorvals-Link00").c_str());
+    std::filesystem::create_directory(folder / ".scores.txt.quorvals-Dir000");
+
+    startQuiz(fifteenPictures(0), inOrder(1));
+
+    for (const std::string& name : stale)
+        EXPECT_FALSE(folder.exists(name)) << name;
+    for (const std::string& name : kept)
+        EXPECT_TRUE(std::filesystem::is_symlink(folder / name) || folder.read(name) == "mine")
+            << name;
+    EXPECT_TRUE(folder.exists(".scores.txt.quorvals-Dir000"));
 }
 
 } // namespace

@@ -53,17 +53,59 @@ TEST(ScoreFile, ReportsAFileThatCannotBeOpened) {
     }
 }
 
-TEST(ScoreFile, KeepsThePermissionBitsOfTheFileItReplaces) {
-    TempFolder folder;
-    folder.write("scores.txt", "a=1\r\n");
-    ::chmod((folder / "scores.txt").c_str(), 0640);
-    ScoreStore store;
-    store.loadText("a=2");
-    ScoreFile(folder.path()).save(store);
-    struct stat status {};
-    ::stat((folder / "scores.txt").c_str(), &status);
-    EXPECT_EQ(status.st_mode & 07777, 0640u);
-    EXPECT_EQ(folder.read("scores.txt"), "a=2\r\n");
+TEST(ScoreFile, KeepsOnlyThePermissionBitsOfTheFileItReplaces) {
+    const std::pair<mode_t, mode_t> cases[] = {
+        {0640, 0640}, {0666, 0666}, {04777, 0777}, {02755, 0755}, {01666, 0666}};
+    for (const auto& [old, kept] : cases) {
+        TempFolder folder;
+        folder.write("scores.txt", "a=1\r\n");
+        ::chmod((folder / "scores.txt").c_str(), old);
+        ScoreStore store;
+        store.loadText("a=2");
+        ScoreFile(folder.path()).save(store);
+        struct stat status {};
+        ::stat((folder / "scores.txt").c_str(), &status);
+        EXPECT_EQ(status.st_mode & 07777, kept) << std::oct << old;
+        EXPECT_EQ(folder.read("scores.txt"), "a=2\r\n");
+    }
+}
+
+// A link named "scores.txt" stays a link, and its target, wherever it is, receives the scores.
+TEST(ScoreFile, SavesThroughASymbolicLink) {
+    struct Case {
+        const char* name;
+        std::string linkTarget; // relative to the quiz's folder, or absolute when it starts "/"
+        std::string targetPath; // where the scores must arrive, relative to the other folder
+        bool targetExists;
+    } cases[] = {
+        {"to a file in another folder", "/", "kept.txt", true},
+        {"relative, through a second link", "sub/second", "real.txt", true},
+        {"dangling", "/", "new.txt", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder folder, other;
+        const std::string target = other / c.targetPath;
+        if (c.targetExists)
+            other.write(c.targetPath, "a=1\r\n");
+        if (c.linkTarget == "/") {
+            ::symlink(target.c_str(), (folder / "scores.txt").c_str());
+        } else {
+            std::filesystem::create_directory(folder / "sub");
+            ::symlink(target.c_str(), (folder / "sub/second").c_str());
+            ::symlink(c.linkTarget.c_str(), (folder / "scores.txt").c_str());
+        }
+        ScoreFile file(folder.path());
+        ScoreStore store;
+        EXPECT_EQ(file.exists(), c.targetExists);
+        if (file.exists())
+            file.load(store);
+        store.setValueOf("a", "2");
+        file.save(store);
+        EXPECT_TRUE(std::filesystem::is_symlink(folder / "scores.txt"));
+        EXPECT_EQ(TempFolder::readFile(target), "a=2\r\n");
+        EXPECT_EQ(other.listingOrder(), std::vector<std::string>{c.targetPath}) << "temporary";
+    }
 }
 
 // A device that fails once a number of bytes has been written, or at a later step of the save.
@@ -106,7 +148,7 @@ TEST_P(FailingSave, LeavesTheOldFileWholeAndSaysWhy) {
             return -1;
         };
     if (std::string(failure.step) == "rename")
-        calls.rename = [&](const char*, const char*) {
+        calls.rename = [&](int, const char*, int, const char*) {
             errno = failure.error;
             return -1;
         };

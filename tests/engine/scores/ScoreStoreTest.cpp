@@ -13,6 +13,12 @@ std::vector<std::string> linesOf(const ScoreStore& store) {
     return lines;
 }
 
+std::string written(const ScoreStore& store) {
+    std::string bytes;
+    store.writeLines([&bytes](std::string_view piece) { bytes += piece; });
+    return bytes;
+}
+
 TEST(ScoreStore, SplitsTextByTheReadingRules) {
     using Lines = std::vector<std::string>;
     struct Case {
@@ -116,6 +122,56 @@ TEST(ScoreStore, AHintNeverFindsALaterDuplicate) {
     ScoreStore store;
     store.loadText("a.bmp=1\nA.BMP=2\n");
     EXPECT_EQ(store.indexOf("a.bmp", 1), 0);
+}
+
+TEST(ScoreStore, WritesTheBytesFromANulOnwardAfterTheLinesAtEverySave) {
+    const std::string tail("\0b.bmp=3\r\nnotes\xFF", 16);
+    ScoreStore store;
+    store.loadText("a.bmp=1\nc.bmp=2" + tail);
+    EXPECT_EQ(linesOf(store), (std::vector<std::string>{"a.bmp=1", "c.bmp=2"}));
+    store.setValueOf("a.bmp", "2");
+    const std::string first = written(store);
+    EXPECT_EQ(first, "a.bmp=2\r\nc.bmp=2\r\n" + tail);
+
+    ScoreStore again; // the next run reads what this one saved
+    again.loadText(first);
+    again.setValueOf("c.bmp", "0");
+    EXPECT_EQ(written(again), "a.bmp=2\r\nc.bmp=0\r\n" + tail);
+}
+
+// The answers of months: a line rewritten over and over must not grow the buffer without end.
+TEST(ScoreStore, ReclaimsDeadTextWithoutChangingWhatIsWritten) {
+    ScoreStore store;
+    std::string text = "untouched=1\n";
+    for (int i = 0; i < 20; ++i)
+        text += std::to_string(i) + "." + std::string(200, 'n') + ".bmp=0\r\n";
+    store.loadText(text + std::string("\0tail", 5));
+    std::vector<std::string> model = linesOf(store);
+    for (int answer = 0; answer < 5000; ++answer) {
+        const int position = 1 + answer % 20;
+        const std::string value = std::to_string(answer);
+        if (answer % 2)
+            store.setValueAt(position, value);
+        else
+            store.setValueOf(store.nameAt(position), value);
+        model[position] = std::string(store.nameAt(position)) + "=" + value;
+        ASSERT_LE(store.bufferBytes(), 2 * text.size() + 256) << "after answer " << answer;
+    }
+    std::string expected;
+    for (const std::string& line : model)
+        expected += line + "\r\n";
+    EXPECT_EQ(written(store), expected + std::string("\0tail", 5));
+    EXPECT_EQ(store.indexOf("19." + std::string(200, 'N') + ".BMP"), 20);
+}
+
+TEST(ScoreStore, RestoresALineExactlyAsItWas) {
+    ScoreStore store;
+    store.loadText("x=1\nWater.bmp=  +2\nwater.BMP=8\n");
+    const ScoreStore::LineBackup before = store.backUp(1);
+    store.setValueOf("WATER.BMP", "3");
+    store.restore(before);
+    EXPECT_EQ(written(store), "x=1\r\nWater.bmp=  +2\r\nwater.BMP=8\r\n");
+    EXPECT_EQ(store.indexOf("water.bmp"), 1);
 }
 
 } // namespace

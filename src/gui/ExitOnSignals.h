@@ -1,0 +1,23 @@
+#pragma once
+
+#include <memory>
+
+class QSocketNotifier;
+
+namespace quorvals {
+
+// Turns SIGTERM, SIGHUP and SIGINT into an end of the event loop, taken between handlers, so a
+// signal never cuts a save short. The loop then returns 128 plus the signal's number, the status
+// of a process the signal ended. Needs a running QCoreApplication; one at a time.
+class ExitOnSignals {
+public:
+    ExitOnSignals();
+    ~ExitOnSignals();
+    ExitOnSignals(const ExitOnSignals&) = delete;
+    ExitOnSignals& operator=(const ExitOnSignals&) = delete;
+
+private:
+    std::unique_ptr<QSocketNotifier> FNotifier;
+};
+
+} // namespace quorvals
