@@ -5,6 +5,8 @@
 //                   against one durable write of the same bytes;
 //   learned         the same two on a deck where all but 20 pictures are learned;
 //   other order     the same two with "scores.txt" in another order than the folder's;
+//   leftovers       the same two with four pictures among ten times as many lines of pictures
+//                   gone from the folder (1,000,000 at the default sizes);
 //   memory          peak resident memory the deck adds, against the size of its "scores.txt".
 // Usage: quorvals_bench [size...]   (default 1000 10000 100000)
 
@@ -65,6 +67,25 @@ Deck makeDeck(int size, bool mostlyLearned, Order order) {
     for (int i = 0; i < size; ++i) {
         const int score = mostlyLearned ? (i < 20 ? 0 : 3 + i % 5) : i % 3;
         scores += names[i] + "=" + std::to_string(score) + "\r\n";
+    }
+    std::ofstream(deck.folder + "/scores.txt", std::ios::binary) << scores;
+    deck.scoreFileBytes = scores.size();
+    return deck;
+}
+
+// Four pictures after many lines whose pictures are gone: draws must not wade through those.
+Deck makeLeftoverDeck(int leftovers) {
+    Deck deck;
+    deck.folder = (std::filesystem::temp_directory_path() / "quorvals-bench-leftovers").string();
+    std::filesystem::remove_all(deck.folder);
+    std::filesystem::create_directory(deck.folder);
+    std::string scores;
+    for (int i = 0; i < leftovers; ++i)
+        scores += "g" + std::to_string(i) + ".bmp=0\r\n";
+    for (int i = 0; i < 4; ++i) {
+        const std::string name = std::to_string(i) + ".word" + std::to_string(i) + ".bmp";
+        ::close(::open((deck.folder + "/" + name).c_str(), O_CREAT | O_WRONLY, 0644));
+        scores += name + "=" + std::to_string(i % 3) + "\r\n";
     }
     std::ofstream(deck.folder + "/scores.txt", std::ios::binary) << scores;
     deck.scoreFileBytes = scores.size();
@@ -212,14 +233,24 @@ int main(int argc, char** argv) {
         measure(byHand, size, "other order: start-up", "other order: answer", rows);
         std::filesystem::remove_all(byHand.folder);
     }
+    std::vector<Row> leftoverRows;
+    const int leftovers = 10 * *std::max_element(sizes.begin(), sizes.end());
+    const Deck fourAmongMany = makeLeftoverDeck(leftovers);
+    measure(fourAmongMany, leftovers, "leftovers: start-up", "leftovers: answer", leftoverRows);
+    std::filesystem::remove_all(fourAmongMany.folder);
 
-    std::printf("%-22s %9s %12s %12s %7s %7s\n", "measure", "pictures", "engine ms", "floor ms",
-                "ratio", "target");
-    for (const Row& row : rows) {
-        const bool startUp = std::strstr(row.what, "start-up") != nullptr;
-        std::printf("%-22s %9d %12.3f %12.3f %7.2f %7s\n", row.what, row.size, row.engine,
-                    row.floor, row.engine / row.floor, startUp ? "2.00" : "1.50");
-    }
+    const auto print = [](const char* heading, const char* unit, const std::vector<Row>& table) {
+        std::printf("%-22s %9s %12s %12s %7s %7s\n", heading, unit, "engine ms", "floor ms",
+                    "ratio", "target");
+        for (const Row& row : table) {
+            const bool startUp = std::strstr(row.what, "start-up") != nullptr;
+            std::printf("%-22s %9d %12.3f %12.3f %7.2f %7s\n", row.what, row.size, row.engine,
+                        row.floor, row.engine / row.floor, startUp ? "2.00" : "1.50");
+        }
+    };
+    print("measure", "pictures", rows);
+    std::printf("\n");
+    print("4 pictures among", "lines", leftoverRows);
     std::printf("\n%-22s %9s %12s %12s %7s %7s\n", "memory", "pictures", "added KiB", "file KiB",
                 "ratio", "target");
     for (const auto& [size, figures] : memory)

@@ -17,6 +17,7 @@ void QuizEngine::FormCreate() {
     enterPictures();
     for (int j = 0; j < static_cast<int>(FChoiceButtons.size()); ++j)
         FChoiceButtons[j] = &FControls.choiceButton(j);
+    FComposer.enterDrawableLines();
     FComposer.NextQuestion(0);
 }
 

@@ -3,7 +3,9 @@
 #include "platform/RandomSource.h"
 #include "TempFolder.h"
 
+#include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <QApplication>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -28,8 +30,13 @@ void drawDeck(const test::TempFolder& folder, QSize size) {
 }
 
 struct Window {
-    explicit Window(QSize pictureSize = {40, 40}) {
+    explicit Window(QSize pictureSize = {40, 40}, unsigned seed = 3) : random(seed) {
         drawDeck(folder, pictureSize);
+        open();
+    }
+    Window(const std::function<void(const test::TempFolder&)>& makeDeck, unsigned seed)
+        : random(seed) {
+        makeDeck(folder);
         open();
     }
     void open() {
@@ -84,14 +91,38 @@ struct Window {
         return j;
     }
     QRgb pixel(QPoint at) { return form->grab().toImage().pixel(at); }
+    QRgb pictureColor() { return find<QWidget>("Image1")->grab().toImage().pixel(5, 5); }
 
     test::TempFolder folder;
-    SeededRandom random{3};
+    SeededRandom random;
     QStringList errors;
     std::unique_ptr<TForm1> form;
 };
 
 const QRgb kRed = qRgb(255, 0, 0);
+
+// Pictures of one colour each, named n.answer.bmp for the answers given.
+void drawPictures(const test::TempFolder& folder,
+                  const std::vector<std::pair<QString, QColor>>& deck) {
+    for (std::size_t i = 0; i < deck.size(); ++i) {
+        QImage image(40, 40, QImage::Format_RGB888);
+        image.fill(deck[i].second);
+        image.save(QString::fromStdString(folder / std::to_string(i)) + "." + deck[i].first +
+                       ".bmp",
+                   "BMP");
+    }
+}
+
+// The answers of the first questions, each learned by narrowing the choices, then typed.
+QStringList firstAnswers(unsigned seed) {
+    Window w({40, 40}, seed);
+    QStringList answers;
+    for (int question = 0; question < 6; ++question) {
+        answers << w.learnAnswer();
+        w.type(answers.back());
+    }
+    return answers;
+}
 
 } // namespace
 
@@ -216,6 +247,76 @@ private slots:
         }
         QCOMPARE(form.grab().toImage().pixel(24 + 5, 8 + 5), form.grab().toImage().pixel(2, 2));
         QCOMPARE(form.focusWidget(), form.findChild<QWidget*>(QStringLiteral("Button1")));
+    }
+
+    void aSpoiledPictureIsReportedOnceAndTheQuestionIsAlwaysThePictureOnShow() {
+        const std::vector<std::pair<QString, QColor>> deck = {{"one", Qt::blue},
+                                                              {"two", Qt::green},
+                                                              {"three", Qt::darkYellow},
+                                                              {"four", Qt::magenta},
+                                                              {"five", Qt::cyan}};
+        Window w(
+            [&](const test::TempFolder& folder) {
+                drawPictures(folder, deck);
+                folder.write("5.zero.bmp", "");
+                folder.write("6.damaged.bmp", "BM\x36\x00\x00\x00 not the rest of a bitmap");
+            },
+            3);
+        std::filesystem::remove(w.folder / "4.five.bmp"); // deleted while playing
+        for (int question = 0; question < 40; ++question) {
+            const qsizetype errors = w.errors.size();
+            const QString answer = w.learnAnswer();
+            const auto asked = std::find_if(deck.begin(), deck.end(),
+                                            [&](const auto& card) { return card.first == answer; });
+            QVERIFY2(asked != deck.end(), qPrintable(answer));
+            QCOMPARE(w.pictureColor(), asked->second.rgb());
+            w.type(answer);
+            QVERIFY(w.errors.size() <= errors + 1);
+        }
+        // Each is reported once at most; two met composing one question make one report.
+        const QString gone = QString::fromStdString(
+            "Cannot open file \"" + w.folder / "4.five.bmp" + "\". No such file or directory");
+        QCOMPARE(w.errors.count(gone), 1);
+        const qsizetype notValid = w.errors.count(QStringLiteral("Bitmap image is not valid"));
+        QVERIFY(notValid == 1 || notValid == 2);
+        QCOMPARE(w.errors.size(), notValid + 1);
+    }
+
+    void tooFewPicturesLeftAtStartUpLeaveTheDesignedWindow() {
+        const auto threeAndAZeroByteOne = [](const test::TempFolder& folder) {
+            drawPictures(folder, {{"one", Qt::blue}, {"two", Qt::green}, {"three", Qt::cyan}});
+            folder.write("3.zero.bmp", "");
+        };
+        for (unsigned seed = 0; seed < 40; ++seed) {
+            Window w(threeAndAZeroByteOne, seed);
+            if (w.errors.isEmpty())
+                continue; // the zero-byte picture was not the first answer
+            QCOMPARE(w.errors, QStringList{"Bitmap image is not valid"});
+            QCOMPARE(w.shown(), std::vector<bool>(4, true));
+            for (int j = 0; j < 4; ++j)
+                QCOMPARE(w.choice(j)->text(), QStringLiteral("Button1"));
+            QCOMPARE(w.pixel({24 + 5, 8 + 5}), w.pixel({2, 2}));
+            // No question is asked: not even the hidden answer goes on.
+            w.type(QStringLiteral("zero"));
+            QCOMPARE(w.choice(0)->text(), QStringLiteral("Button1"));
+            QCOMPARE(w.pixel({24 + 5, 8 + 5}), w.pixel({2, 2}));
+            return;
+        }
+        QFAIL("no seed met the zero-byte picture first");
+    }
+
+    void closingTheWindowSavesNothing() {
+        Window w;
+        w.form->close();
+        w.form.reset();
+        QVERIFY(!w.folder.exists("scores.txt"));
+    }
+
+    void drawsOnlyFromTheGeneratorItIsGiven() {
+        // Seeded once by its creator before the window exists: one seed, one game.
+        const QStringList game = firstAnswers(8);
+        QCOMPARE(firstAnswers(8), game);
+        QVERIFY(firstAnswers(9) != game);
     }
 
     void errorBoxReadsAsTheStandardOne() {

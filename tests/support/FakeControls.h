@@ -4,7 +4,9 @@
 #include "QuizError.h"
 
 #include <array>
-#include <functional>
+#include <cerrno>
+#include <cstring>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -29,6 +31,14 @@ public:
     void loadPicture(const std::string& path) override {
         if (failLoad)
             throw QuizError("Bitmap image is not valid");
+        if (readFiles) {
+            std::ifstream file(path, std::ios::binary);
+            if (!file)
+                throw QuizError("Cannot open file \"" + path + "\". " + std::strerror(errno));
+            char magic[2] = {};
+            if (!file.read(magic, 2) || magic[0] != 'B' || magic[1] != 'M')
+                throw QuizError("Bitmap image is not valid");
+        }
         picture = path;
         ++picturesLoaded;
     }
@@ -55,6 +65,9 @@ public:
     std::string guess;
     bool red = false;
     bool failLoad = false;
+    // Loads as the window does in outline: a missing file cannot be opened, and one that does not
+    // start with "BM" is not a bitmap.
+    bool readFiles = false;
 };
 
 } // namespace quorvals::test

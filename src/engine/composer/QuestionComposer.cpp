@@ -19,16 +19,15 @@ QuestionComposer::QuestionComposer(ScoreStore& scores, const ScoreFile& scoreFil
     : FScores(scores), FScoreFile(scoreFile), FCatalogue(catalogue), FFolder(folder),
       FRandom(random), FControls(controls), FChoiceButtons(buttons) {}
 
-int QuestionComposer::scoreOf(const std::string& name) const {
-    return textToInteger(FScores.valueOf(name));
+void QuestionComposer::enterDrawableLines() {
+    FDrawable.enter(FScores, FCatalogue);
 }
 
-void QuestionComposer::recordResult(const std::string& name, int change) {
-    const int score = std::max(0, saturatingAdd(scoreOf(name), change));
+void QuestionComposer::recordResult(const std::string& name, int score, int change) {
     // The name came from the store, so its line exists. A save that fails takes the change back,
     // so that memory agrees with the file and the answer that finally saves counts once.
     const ScoreStore::LineBackup before = FScores.backUp(FScores.indexOf(name));
-    FScores.setValueOf(name, integerToText(score));
+    FScores.setValueOf(name, integerToText(std::max(0, saturatingAdd(score, change))));
     try {
         FScoreFile.save(FScores);
     } catch (...) {
@@ -37,55 +36,120 @@ void QuestionComposer::recordResult(const std::string& name, int change) {
     }
 }
 
-void QuestionComposer::NextQuestion(int change) {
-    if (!FWorkingSet.isEmpty())
-        recordResult(FWorkingSet.at(FTag), change);
-
-    for (int k = FWorkingSet.count() - 1; k >= 0; --k)
-        if (scoreOf(FWorkingSet.at(k)) >= kLearnedScore)
-            FWorkingSet.removeAt(k);
-
-    const int pictures = FCatalogue.drawableCount();
-    if (pictures < kOptionCount)
-        throw QuizError("Too few pictures: found " + std::to_string(pictures) +
-                        " in this folder, and the quiz needs at least " +
-                        std::to_string(kOptionCount));
-    while (FWorkingSet.count() < std::min(kWorkingSetSize, pictures))
-        FWorkingSet.append(PickCandidate());
-
-    std::array<int, kOptionCount> slots{};
-    for (int i = 0; i < kOptionCount;) {
-        slots[i] = FRandom.draw(FWorkingSet.count());
-        if (std::find(slots.begin(), slots.begin() + i, slots[i]) == slots.begin() + i)
-            ++i;
-    }
-
-    FTag = slots[FRandom.draw(kOptionCount)];
-    const std::string& shown = FWorkingSet.at(FTag);
-    FControls.loadPicture(FFolder + "/" + FCatalogue.fileNameOf(FScores, FFolder, shown));
-
-    for (int j = 0; j < kOptionCount; ++j) {
-        FChoiceButtons[j]->setCaption(AnswerOf(slots[j]));
-        FChoiceButtons[j]->setVisible(false);
-    }
-    FPendingChange = kFreshPendingChange;
+void QuestionComposer::noteFailure(const QuizError& error) {
+    if (!FFailure)
+        FFailure = error.what();
 }
 
-std::string QuestionComposer::PickCandidate() {
+std::optional<int> QuestionComposer::scoreIn(std::string_view text) {
+    try {
+        return textToInteger(text);
+    } catch (const QuizError& error) {
+        noteFailure(error);
+        return std::nullopt;
+    }
+}
+
+void QuestionComposer::setAsidePicture(int position) {
+    FDrawable.setAsidePicture(FScores, FWorkingSet.at(position));
+    FWorkingSet.removeAt(position);
+}
+
+void QuestionComposer::NextQuestion(int change) {
+    FFailure.reset();
+    if (!FWorkingSet.isEmpty()) {
+        const std::string answered = FWorkingSet.at(FTag);
+        if (const std::optional<int> score = scoreIn(FScores.valueOf(answered)))
+            recordResult(answered, *score, change);
+        else
+            setAsidePicture(FTag);
+    }
+
+    const bool composed = compose();
+    if (FFailure) {
+        if (!composed) {
+            // No question can be asked: none is left in play to be judged against.
+            FWorkingSet.clear();
+            FTag = 0;
+        }
+        throw SetAsideError(*FFailure, composed);
+    }
+    if (!composed)
+        throw QuizError("Too few pictures: found " + std::to_string(FDrawable.pictureCount()) +
+                        " in this folder, and the quiz needs at least " +
+                        std::to_string(kOptionCount));
+}
+
+void QuestionComposer::retire() {
+    for (int k = FWorkingSet.count() - 1; k >= 0; --k) {
+        const std::optional<int> score = scoreIn(FScores.valueOf(FWorkingSet.at(k)));
+        if (!score)
+            setAsidePicture(k);
+        else if (*score >= kLearnedScore)
+            FWorkingSet.removeAt(k);
+    }
+}
+
+// Retires, refills and shows a question; a picture that fails to load is set aside and another
+// question composed. False when too few pictures are left, with the controls untouched.
+bool QuestionComposer::compose() {
     for (;;) {
-        const int i = FRandom.draw(FScores.count());
-        if (!FCatalogue.isDrawable(FScores, i))
+        retire();
+        if (FDrawable.pictureCount() < kOptionCount)
+            return false;
+        while (FWorkingSet.count() < std::min(kWorkingSetSize, FDrawable.pictureCount()))
+            if (std::optional<std::string> name = PickCandidate())
+                FWorkingSet.append(std::move(*name));
+        if (FDrawable.pictureCount() < kOptionCount)
+            return false;
+
+        std::array<int, kOptionCount> slots{};
+        for (int i = 0; i < kOptionCount;) {
+            slots[i] = FRandom.draw(FWorkingSet.count());
+            if (std::find(slots.begin(), slots.begin() + i, slots[i]) == slots.begin() + i)
+                ++i;
+        }
+
+        FTag = slots[FRandom.draw(kOptionCount)];
+        const std::string& shown = FWorkingSet.at(FTag);
+        try {
+            FControls.loadPicture(FFolder + "/" + FCatalogue.fileNameOf(FScores, FFolder, shown));
+        } catch (const QuizError& error) {
+            noteFailure(error);
+            setAsidePicture(FTag);
             continue;
+        }
+
+        for (int j = 0; j < kOptionCount; ++j) {
+            FChoiceButtons[j]->setCaption(AnswerOf(slots[j]));
+            FChoiceButtons[j]->setVisible(false);
+        }
+        FPendingChange = kFreshPendingChange;
+        return true;
+    }
+}
+
+std::optional<std::string> QuestionComposer::PickCandidate() {
+    while (FWorkingSet.count() < FDrawable.pictureCount()) {
+        const int i = FDrawable.draw(FScores, FRandom);
+        if (i < 0)
+            break;
         std::string name(FScores.nameAt(i));
         if (FWorkingSet.contains(name))
             continue;
-        if (textToInteger(FScores.valueAt(i)) < kLearnedScore)
+        const std::optional<int> score = scoreIn(FScores.valueAt(i));
+        if (!score) {
+            FDrawable.setAsideLine(FScores, i);
+            continue;
+        }
+        if (*score < kLearnedScore)
             return name;
         if (FRandom.draw(kReadmissionOdds) == 0) {
             FScores.setValueAt(i, kReadmissionScore);
             return name;
         }
     }
+    return std::nullopt;
 }
 
 std::string answerTextOf(std::string_view pictureName) {

@@ -1,8 +1,11 @@
 #pragma once
 
+#include "composer/DrawableLines.h"
 #include "composer/WorkingSet.h"
 #include "QuizControls.h"
+#include "QuizError.h"
 
+#include <optional>
 #include <string>
 
 namespace quorvals {
@@ -14,6 +17,20 @@ class ScoreStore;
 
 // The answer a picture name asks for: the text between its first and second full stop.
 std::string answerTextOf(std::string_view pictureName);
+
+// What NextQuestion raises after a picture failed to load or a score failed to convert: the
+// first such failure. The failing picture or line was set aside, and the question composed again
+// without it, unless too few pictures were left.
+class SetAsideError : public QuizError {
+public:
+    SetAsideError(const std::string& message, bool questionComposed)
+        : QuizError(message), FQuestionComposed(questionComposed) {}
+    // Whether a new question is on show.
+    bool questionComposed() const { return FQuestionComposed; }
+
+private:
+    bool FQuestionComposed;
+};
 
 // Records the answered question, keeps fifteen pictures in play and composes the next question.
 class QuestionComposer {
@@ -29,8 +46,11 @@ public:
                      const PictureCatalogue& catalogue, const std::string& folder,
                      RandomSource& random, QuizControls& controls, const ChoiceButtons& buttons);
 
+    // Takes the lines questions are drawn from; once the pictures have been entered.
+    void enterDrawableLines();
     void NextQuestion(int change);
-    std::string PickCandidate();
+    // A picture name from the store that is not in play; none when every picture left is.
+    std::optional<std::string> PickCandidate();
     std::string AnswerOf(int index) const;
 
     const WorkingSet& workingSet() const { return FWorkingSet; }
@@ -39,8 +59,12 @@ public:
     void setPendingChange(int change) { FPendingChange = change; }
 
 private:
-    void recordResult(const std::string& name, int change);
-    int scoreOf(const std::string& name) const;
+    void recordResult(const std::string& name, int score, int change);
+    bool compose();
+    void retire();
+    void setAsidePicture(int position);
+    std::optional<int> scoreIn(std::string_view text);
+    void noteFailure(const QuizError& error);
 
     ScoreStore& FScores;
     const ScoreFile& FScoreFile;
@@ -50,9 +74,11 @@ private:
     QuizControls& FControls;
     const ChoiceButtons& FChoiceButtons;
 
+    DrawableLines FDrawable;
     WorkingSet FWorkingSet;
     int FTag = 0;
-    int FPendingChange = kFreshPendingChange;
+    int FPendingChange = 0;
+    std::optional<std::string> FFailure; // the first failure met by the NextQuestion under way
 };
 
 } // namespace quorvals

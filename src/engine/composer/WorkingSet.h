@@ -17,6 +17,7 @@ public:
     bool contains(std::string_view name) const;
     void append(std::string name) { FNames.push_back(std::move(name)); }
     void removeAt(int position) { FNames.erase(FNames.begin() + position); }
+    void clear() { FNames.clear(); }
 
 private:
     std::vector<std::string> FNames;

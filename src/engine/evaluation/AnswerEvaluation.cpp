@@ -2,7 +2,29 @@
 
 #include "composer/QuestionComposer.h"
 
+#include <optional>
+#include <QString>
+#include <QStringDecoder>
+
 namespace quorvals {
+namespace {
+
+std::optional<QString> composedForm(std::string_view bytes) {
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString text = decoder.decode(QByteArrayView(bytes.data(), qsizetype(bytes.size())));
+    if (decoder.hasError())
+        return std::nullopt;
+    return text.normalized(QString::NormalizationForm_C);
+}
+
+} // namespace
+
+bool typedAnswerMatches(std::string_view typed, std::string_view answer) {
+    if (typed == answer)
+        return true;
+    const std::optional<QString> t = composedForm(typed), a = composedForm(answer);
+    return t && a && *t == *a;
+}
 
 AnswerEvaluation::AnswerEvaluation(QuestionComposer& composer, QuizControls& controls,
                                    const ChoiceButtons& buttons)
@@ -11,8 +33,15 @@ AnswerEvaluation::AnswerEvaluation(QuestionComposer& composer, QuizControls& con
 void AnswerEvaluation::Button5Click() {
     const std::string typed = FControls.guessText();
     const std::string answer = FComposer.AnswerOf(FComposer.Tag());
-    if (typed == answer) {
-        FComposer.NextQuestion(FComposer.pendingChange());
+    if (typedAnswerMatches(typed, answer)) {
+        try {
+            FComposer.NextQuestion(FComposer.pendingChange());
+        } catch (const SetAsideError& error) {
+            // The answer was taken; what is typed belongs to the question that has gone.
+            if (error.questionComposed())
+                FControls.clearGuess();
+            throw;
+        }
     } else if (!FChoiceButtons[0]->isVisible()) {
         FComposer.setPendingChange(kChoicesShown);
         for (ChoiceButton* button : FChoiceButtons)

@@ -22,7 +22,7 @@ bool PictureCatalogue::isDrawable(const ScoreStore& store, int position) const {
     const std::string_view name = store.nameAt(position);
     if (name.empty())
         return false;
-    const int first = store.indexOf(name);
+    const int first = store.indexOf(name, position); // most lines are their name's first
     return first >= 0 && static_cast<std::size_t>(first) < FOnDisk.size() &&
            FOnDisk[static_cast<std::size_t>(first)];
 }

@@ -1,5 +1,6 @@
 #include "QuizFixture.h"
 
+#include <cstdio>
 #include <set>
 
 namespace quorvals {
@@ -123,24 +124,165 @@ TEST_F(QuestionComposerTest, AFailedSaveTakesTheScoreBackAndKeepsTheQuestionOnSh
     EXPECT_EQ(controls.picture, picture);
 }
 
-TEST_F(QuestionComposerTest, APictureThatFailsToLoadLeavesThePictureCaptionsAndPendingChange) {
-    startQuiz(fifteenPictures(1), inOrder(1));
-    const auto captions = controls.captions();
-    const std::string picture = controls.picture;
-    controls.buttons[0].setVisible(true);
-    composer().setPendingChange(0);
-    controls.failLoad = true;
+TEST_F(QuestionComposerTest, SetsAsideWhatFailsWhileComposingAndReportsOnlyTheFirstFailure) {
+    // A score that is not a number, then a picture that is not a bitmap, met composing one
+    // question: both are set aside, and the question on show is one that loaded.
+    folder.write("6.f.bmp", "");
+    controls.readFiles = true;
+    std::deque<int> draws = {4, 0, 1, 2, 3, 5}; // line 4 fails; the working set is then complete
+    for (int d : {4, 0, 1, 2, 0})               // options: the zero-byte picture is the answer
+        draws.push_back(d);
+    for (int d : {0, 1, 2, 3, 1}) // composed again without it
+        draws.push_back(d);
+    try {
+        startQuiz({"1.a.bmp=0", "2.b.bmp=0", "3.c.bmp=0", "4.d.bmp=0", "5.e.bmp=abc", "6.f.bmp=0"},
+                  draws);
+        FAIL();
+    } catch (const SetAsideError& error) {
+        EXPECT_STREQ(error.what(), "'abc' is not a valid integer value");
+        EXPECT_TRUE(error.questionComposed());
+    }
+    EXPECT_EQ(composer().workingSet().count(), 4);
+    EXPECT_EQ(shownName(), "2.b.bmp");
+    EXPECT_EQ(controls.picture, folder / "2.b.bmp");
+    EXPECT_EQ(controls.captions(), (std::vector<std::string>{"a", "b", "c", "d"}));
+    EXPECT_EQ(composer().pendingChange(), 1);
 
-    std::deque<int> nextDraws = {4, 5, 6, 7, 3};
-    *random = test::ScriptedRandom(nextDraws);
-    EXPECT_THROW(composer().NextQuestion(0), QuizError);
+    // Neither comes back; the next question brings no error, and their lines stay as they were.
+    for (int question = 0; question < 50; ++question) {
+        composer().NextQuestion(question % 2);
+        ASSERT_EQ(controls.picture, folder / shownName());
+    }
+    EXPECT_NE(folder.read("scores.txt").find("5.e.bmp=abc\r\n6.f.bmp=0\r\n"), std::string::npos);
+}
 
-    EXPECT_EQ(composer().Tag(), 7);
-    EXPECT_EQ(controls.picture, picture);
-    EXPECT_EQ(controls.captions(), captions);
-    EXPECT_TRUE(controls.buttons[0].isVisible());
-    EXPECT_EQ(composer().pendingChange(), 0);
-    EXPECT_EQ(folder.read("scores.txt"), storeBytes()) << "the result was saved";
+TEST_F(QuestionComposerTest, TooFewPicturesLeftAfterAFailureLeaveTheControlsAndNoQuestion) {
+    const std::vector<std::string> deck = {"1.a.bmp=0", "2.b.bmp=0", "3.c.bmp=0", "4.d.bmp=0"};
+    controls.readFiles = true;
+    {
+        SCOPED_TRACE("at start-up: the designed window");
+        folder.write("4.d.bmp", "");
+        EXPECT_THROW(startQuiz(deck, {0, 1, 2, 3, 0, 1, 2, 3, 3}), SetAsideError);
+        EXPECT_EQ(controls.captions(), std::vector<std::string>(4, "Button1"));
+        EXPECT_EQ(controls.visibility(), std::vector<bool>(4, true));
+        EXPECT_EQ(controls.picture, "");
+        EXPECT_EQ(composer().pendingChange(), 0);
+        EXPECT_TRUE(composer().workingSet().isEmpty());
+    }
+    {
+        SCOPED_TRACE("while playing: the last question stays, and cannot be answered again");
+        folder.write("4.d.bmp", "BM");
+        startQuiz(deck, {0, 1, 2, 3, 0, 1, 2, 3, 0, 0, 1, 2, 3, 3});
+        std::remove((folder / "4.d.bmp").c_str());
+        controls.guess = "x";
+        engine->Button5Click();
+        controls.guess = "a";
+        try {
+            engine->Button5Click();
+            FAIL();
+        } catch (const SetAsideError& error) {
+            EXPECT_EQ(error.what(),
+                      "Cannot open file \"" + folder / "4.d.bmp" + "\". No such file or directory");
+            EXPECT_FALSE(error.questionComposed());
+        }
+        EXPECT_EQ(controls.picture, folder / "1.a.bmp");
+        EXPECT_EQ(controls.captions(), (std::vector<std::string>{"a", "b", "c", "d"}));
+        EXPECT_EQ(controls.visibility(), std::vector<bool>(4, true));
+        EXPECT_EQ(controls.guess, "a");
+        EXPECT_EQ(composer().pendingChange(), 0);
+        EXPECT_NE(folder.read("scores.txt").find("1.a.bmp=0\r\n"), std::string::npos);
+        EXPECT_THROW(engine->Button5Click(), QuizError) << "no question is left to judge";
+    }
+}
+
+TEST_F(QuestionComposerTest, CaptionsFollowTheOptionDrawsAndARepeatIsDrawnAgainForItsSlot) {
+    const struct {
+        std::vector<int> optionDraws;
+        std::vector<std::string> captions;
+    } cases[] = {
+        {{7, 2, 9, 0}, {"a07", "a02", "a09", "a00"}},
+        {{4, 5, 4, 6, 5, 7}, {"a04", "a05", "a06", "a07"}},
+        {{3, 3, 3, 8, 1, 8, 1, 2}, {"a03", "a08", "a01", "a02"}},
+    };
+    for (const auto& c : cases) {
+        std::deque<int> draws = inOrder(0);
+        draws.erase(draws.begin() + 15, draws.end());
+        draws.insert(draws.end(), c.optionDraws.begin(), c.optionDraws.end());
+        draws.push_back(2);
+        startQuiz(fifteenPictures(0), draws);
+        EXPECT_EQ(controls.captions(), c.captions);
+        EXPECT_EQ(answer(), c.captions[2]);
+    }
+}
+
+TEST_F(QuestionComposerTest, RetiringChecksEveryPictureInPlay) {
+    // "Q.Q.BMP" comes into play by its own line at 0, but its score is its first line's, 3.
+    std::vector<std::string> lines = {"q.q.bmp=3"};
+    for (int i = 1; i < 15; ++i)
+        lines.push_back(fifteenPictures(0)[i]);
+    lines.push_back("Q.Q.BMP=0");
+    lines.push_back("spare.s.bmp=0");
+    std::deque<int> draws = {15};
+    for (int i = 1; i < 15; ++i)
+        draws.push_back(i);
+    for (int d : {0, 1, 2, 3, 1, 16})
+        draws.push_back(d);
+    startQuiz(lines, draws);
+    ASSERT_TRUE(composer().workingSet().contains("q.q.bmp"));
+    ASSERT_EQ(shownName(), "p01.a01.bmp");
+
+    composer().NextQuestion(0);
+    EXPECT_FALSE(composer().workingSet().contains("q.q.bmp"));
+    EXPECT_TRUE(composer().workingSet().contains("spare.s.bmp"));
+}
+
+TEST_F(QuestionComposerTest, EachLineOfANameIsDrawnAsItself) {
+    {
+        SCOPED_TRACE("a name in play is drawn again, without the 1-in-5 draw");
+        std::vector<std::string> lines = fifteenPictures(0);
+        lines.push_back("P00.A00.BMP=9");
+        std::deque<int> draws = {0, 15};
+        for (int i = 1; i < 15; ++i)
+            draws.push_back(i);
+        for (int d : {0, 1, 2, 3, 0})
+            draws.push_back(d);
+        startQuiz(lines, draws);
+        for (int i = 0; i < 15; ++i)
+            EXPECT_EQ(composer().workingSet().at(i), fifteenPictures(0)[i].substr(0, 11));
+        EXPECT_EQ(engine->scores().lineAt(15), "P00.A00.BMP=9");
+    }
+    {
+        SCOPED_TRACE("re-admission writes at the drawn line, not at the name's first");
+        std::vector<std::string> lines = fifteenPictures(0);
+        lines[14] = "l.l.bmp=4";
+        lines.push_back("L.L.BMP=7");
+        std::deque<int> draws;
+        for (int i = 0; i < 14; ++i)
+            draws.push_back(i);
+        for (int d : {15, 0, 0, 1, 2, 3, 0})
+            draws.push_back(d);
+        startQuiz(lines, draws);
+        EXPECT_EQ(composer().workingSet().at(14), "L.L.BMP");
+        EXPECT_EQ(engine->scores().lineAt(14), "l.l.bmp=4");
+        EXPECT_EQ(engine->scores().lineAt(15), "L.L.BMP=2");
+    }
+}
+
+TEST_F(QuestionComposerTest, ARecordedScoreIsWrittenBackAsPlainDecimal) {
+    const struct {
+        const char* value;
+        int change;
+        const char* written;
+    } cases[] = {{" +2", 0, "2"}, {"$2", 0, "2"}, {"0x1", 1, "2"}, {" -5", 0, "0"}};
+    for (const auto& c : cases) {
+        std::vector<std::string> lines = fifteenPictures(0);
+        lines[1] = std::string("p01.a01.bmp=") + c.value;
+        startQuiz(lines, inOrder(1));
+        composer().NextQuestion(c.change);
+        const std::string line = std::string("p01.a01.bmp=") + c.written;
+        EXPECT_EQ(engine->scores().lineAt(1), line) << c.value;
+        EXPECT_NE(folder.read("scores.txt").find(line + "\r\n"), std::string::npos) << c.value;
+    }
 }
 
 TEST_F(QuestionComposerTest, AScoreAtTheLimitSaturates) {

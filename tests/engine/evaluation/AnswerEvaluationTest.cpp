@@ -113,6 +113,50 @@ TEST_F(AnswerCases, OnlyTheExactBytesAreRight) {
     }
 }
 
+TEST_F(AnswerCases, TypedTextMatchesInComposedFormAndOtherwiseByTheBytes) {
+    const std::string composed = "caf\xc3\xa9", decomposed = "cafe\xcc\x81";
+    const struct {
+        std::string answer, typed;
+        bool right;
+    } cases[] = {
+        {decomposed, composed, true},
+        {composed, decomposed, true},
+        {"\xe1\x84\x92\xe1\x85\xa1\xe1\x86\xab", "\xed\x95\x9c", true}, // Hangul jamo, syllable
+        {decomposed, "CAF\xc3\x89", false},
+        {decomposed, composed + " ", false},
+        {"\xef\xac\x81", "fi", false}, // a compatibility form is another text
+        {"\xff\xfe", "\xff\xfe", true},
+        {"\xff\xfe", "\xef\xbf\xbd\xef\xbf\xbd", false}, // not UTF-8: never decoded
+        {"e\xcc\x81\xff", "\xc3\xa9\xff", false},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> lines = fifteenPictures(0);
+        lines[1] = "p01." + c.answer + ".bmp=0";
+        startQuiz(lines, inOrder(1));
+        ASSERT_EQ(answer(), c.answer);
+        controls.guess = c.typed;
+        engine->Button5Click();
+        EXPECT_EQ(engine->scores().valueOf(lines[1].substr(0, lines[1].size() - 2)),
+                  c.right ? "1" : "0")
+            << testing::PrintToString(c.typed);
+        EXPECT_EQ(controls.buttons[0].isVisible(), !c.right) << testing::PrintToString(c.typed);
+    }
+}
+
+TEST_F(AnswerCases, AnAnswerTakenDespiteAFailureClearsTheBoxForTheNextQuestion) {
+    folder.write("p14.a14.bmp", "");
+    controls.readFiles = true;
+    std::deque<int> draws = inOrder(1);
+    for (int d : {14, 2, 3, 4, 0}) // the next answer is the zero-byte picture
+        draws.push_back(d);
+    startQuiz(fifteenPictures(0), draws);
+    controls.guess = "a01";
+    EXPECT_THROW(engine->Button5Click(), SetAsideError);
+    EXPECT_EQ(controls.guess, "");
+    EXPECT_EQ(engine->scores().valueOf("p01.a01.bmp"), "1");
+    EXPECT_EQ(controls.picture, folder / shownName());
+}
+
 TEST_F(AnswerCases, AnEmptyAnswerTextTakesAnEmptyBox) {
     std::vector<std::string> lines = fifteenPictures(0);
     lines[1] = "p01..bmp=0";

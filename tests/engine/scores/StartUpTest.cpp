@@ -34,7 +34,7 @@ TEST_F(StartUp, EntersEveryPictureAtZeroInListingOrderAndWritesNothing) {
     for (int i = 1; i <= 20; ++i)
         names.push_back(std::to_string(i) + ".word" + std::to_string(i) + ".bmp");
     folder.touch(names);
-    folder.touch({"notes.txt", "UPPER.BMP"});
+    folder.touch({"notes.txt", "UPPER.BMP", ".hidden.h.bmp"});
 
     engine.FormCreate();
 
@@ -48,7 +48,7 @@ TEST_F(StartUp, EntersEveryPictureAtZeroInListingOrderAndWritesNothing) {
 }
 
 TEST_F(StartUp, KnownPicturesKeepTheirLinesAndEmptyValuesBecomeZero) {
-    folder.write("scores.txt", "1.A.bmp=2\nother.bmp=1\n2.b.bmp=\n3.c.bmp= +2\n");
+    folder.write("scores.txt", "1.A.bmp=2\nother.bmp=1\n2.B.BMP=\n3.c.bmp= +2\n");
     folder.touch({"1.a.BMP", "2.b.bmp", "3.c.bmp", "4.d.bmp"});
 
     engine.FormCreate();
@@ -90,6 +90,7 @@ TEST_F(StartUp, AScoreFileThatCannotBeOpenedStopsStartUp) {
     EXPECT_EQ(controls.captions(), std::vector<std::string>(4, "Button1"));
     EXPECT_EQ(controls.visibility(), std::vector<bool>(4, true));
     EXPECT_TRUE(controls.picture.empty());
+    EXPECT_EQ(engine.composer().pendingChange(), 0);
 
     // With no question composed, an answer meets an empty working set and says so plainly.
     for (const std::function<void()>& answer : std::initializer_list<std::function<void()>>{
