@@ -168,7 +168,8 @@ std::string TForm1::guessText() const {
 }
 
 void TForm1::clearGuess() {
-    txtGuess->clear();
+    // Unlike clear(), setting the text drops the undo history: earlier answers stay gone.
+    txtGuess->setText(QString());
 }
 
 void TForm1::setColorRed() {

@@ -159,6 +159,22 @@ private slots:
         QVERIFY(w.errors.isEmpty());
     }
 
+    void clearingTheAnswerBoxLeavesNothingToUndo() {
+        Window w;
+        w.type(QStringLiteral("first"));  // wrong: cleared, the choices come up
+        w.type(QStringLiteral("second")); // wrong again: cleared
+        QCOMPARE(w.guess()->text(), QString());
+        QVERIFY(!w.guess()->isUndoAvailable());
+        QTest::keyClick(w.guess(), Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(w.guess()->text(), QString());
+
+        // Typing after a clear undoes back to empty, never into an earlier answer.
+        QTest::keyClicks(w.guess(), QStringLiteral("third"));
+        for (int i = 0; i < 10; ++i)
+            QTest::keyClick(w.guess(), Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(w.guess()->text(), QString());
+    }
+
     void aFocusedChoiceTakesEnterItself() {
         Window w;
         const int wrong = w.wrongChoice(w.showChoicesWithTheAnswerOffButton1());
@@ -236,6 +252,7 @@ private slots:
 
         QString title, text;
         QMessageBox::Icon icon = QMessageBox::NoIcon;
+        Qt::TextFormat format = Qt::AutoText;
         int buttons = 0;
         QTimer::singleShot(0, [&] {
             auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
@@ -243,12 +260,16 @@ private slots:
             title = box->windowTitle();
             text = box->text();
             icon = box->icon();
+            format = box->textFormat();
             buttons = box->buttons().size();
             box->accept();
         });
-        ErrorBox::show(nullptr, QStringLiteral("Cannot open file \"x\". Gone"));
+        // A score text from the folder, shown as it stands: no bold, no line break.
+        const QString markup = QStringLiteral("'<b>bold</b><br>x' is not a valid integer value");
+        ErrorBox::show(nullptr, markup);
         QCOMPARE(title, QStringLiteral("gui_tests"));
-        QCOMPARE(text, QStringLiteral("Cannot open file \"x\". Gone."));
+        QCOMPARE(text, markup + QLatin1Char('.'));
+        QCOMPARE(format, Qt::PlainText);
         QCOMPARE(icon, QMessageBox::Critical);
         QCOMPARE(buttons, 1);
     }
