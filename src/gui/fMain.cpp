@@ -160,7 +160,7 @@ void TForm1::keyPressEvent(QKeyEvent* event) {
 }
 
 void TForm1::loadPicture(const std::string& path) {
-    Image1->setPicture(loadPictureFile(path));
+    Image1->setPicture(loadPictureFile(path, Image1->size()));
 }
 
 std::string TForm1::guessText() const {
