@@ -6,6 +6,7 @@ set -euo pipefail
 packages=(
     cmake g++ make                    # the build
     qt6-base-dev                      # Qt Core, Gui, Widgets and Test
+    qt6-base-private-dev              # the window tests switch accessibility on as a screen reader does
     libgtest-dev                      # the unit tests
     unicode-data libbz2-dev           # the Chinese deck: the Unihan database, read bzip2-compressed
     fonts-dejavu-core                 # the window's face
