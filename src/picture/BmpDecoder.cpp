@@ -12,9 +12,10 @@ constexpr std::uint32_t kTransparent = 0x00000000;
 
 enum Compression : std::uint32_t { Rgb = 0, Rle8 = 1, Rle4 = 2, BitFields = 3, AlphaBitFields = 6 };
 
-// Everything the decoder reads before the pixels lies within this many bytes of the start: the
-// file header, the largest info header, four masks and a palette of 256 entries.
-constexpr std::size_t kHeadBytes = 14 + 124 + 4 * 4 + 256 * 4;
+// The file header, the largest info header and four masks; a palette of up to 256 entries may
+// follow, up to the pixels. Nothing else before the pixels is read.
+constexpr std::size_t kHeaderBytes = 14 + 124 + 4 * 4;
+constexpr std::size_t kHeadBytes = kHeaderBytes + 256 * 4;
 // An RLE stream is read in pieces of this size, however long it is.
 constexpr std::size_t kStreamPiece = std::size_t{64} << 10;
 // Two bytes of RLE fill at most 255 pixels, or skip at most 255 rows of the picture.
@@ -180,7 +181,8 @@ class Canvas {
 public:
     Canvas(const Header& h, TopLeft corner, std::vector<std::uint32_t> palette)
         : FHeader(h), FPalette(std::move(palette)) {
-        FPicture.width = static_cast<int>(std::min<std::int64_t>(h.width, std::max(corner.width, 1)));
+        FPicture.width =
+            static_cast<int>(std::min<std::int64_t>(h.width, std::max(corner.width, 1)));
         FPicture.height =
             static_cast<int>(std::min<std::int64_t>(h.height, std::max(corner.height, 1)));
         FPicture.pixels.assign(std::size_t(FPicture.width) * std::size_t(FPicture.height),
@@ -341,6 +343,22 @@ bool decodeRle(const BmpSource& file, const Header& h, std::uint64_t at, Canvas&
     return !in.failed();
 }
 
+// The bytes before the pixels that the decoder looks at: the headers, then any palette.
+std::optional<std::vector<std::uint8_t>> readHead(const BmpSource& file) {
+    std::vector<std::uint8_t> head(std::min<std::uint64_t>(file.size(), kHeaderBytes));
+    if (!file.read(0, head))
+        return std::nullopt;
+    if (head.size() >= 14) {
+        const std::size_t headers = head.size();
+        const std::uint64_t pixelOffset = Reader(head).u32(10);
+        head.resize(std::max<std::uint64_t>(
+            headers, std::min<std::uint64_t>({file.size(), pixelOffset, kHeadBytes})));
+        if (!file.read(headers, std::span(head).subspan(headers)))
+            return std::nullopt;
+    }
+    return head;
+}
+
 class MemorySource final : public BmpSource {
 public:
     explicit MemorySource(std::span<const std::uint8_t> bytes) : FBytes(bytes) {}
@@ -360,10 +378,10 @@ private:
 
 std::optional<DecodedPicture> decodeBmp(const BmpSource& file, TopLeft corner) {
     const std::uint64_t fileSize = file.size();
-    std::vector<std::uint8_t> head(std::min<std::uint64_t>(fileSize, kHeadBytes));
-    if (!file.read(0, head))
+    const std::optional<std::vector<std::uint8_t>> head = readHead(file);
+    if (!head)
         return std::nullopt;
-    const Reader in(head);
+    const Reader in(*head);
     std::optional<Header> header = readHeader(in);
     if (!header || !formatIsReadable(*header))
         return std::nullopt;

@@ -8,12 +8,12 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QMessageBox>
-#include <QPushButton>
-#include <QTest>
-#include <QTimer>
-#include <QtGui/private/qguiapplication_p.h>
 #include <qpa/qplatformaccessibility.h>
 #include <qpa/qplatformintegration.h>
+#include <QPushButton>
+#include <QTest>
+#include <QtGui/private/qguiapplication_p.h>
+#include <QTimer>
 
 using namespace quorvals;
 

@@ -176,7 +176,7 @@ TEST(BmpDecoder, ShowsTheTopRowsOfAHugeBitmapStoredLast) {
     Claim claim{8192, 4097, 1, 0, 4097 * 1024};
     auto bytes = claimedBitmap(claim);
     const std::size_t lastRow = bytes.size() - 1024;
-    bytes[lastRow] = 0b1011'0000;    // the picture's top row
+    bytes[lastRow] = 0b1011'0000;        // the picture's top row
     bytes[lastRow - 1024] = 0b1000'0000; // the one below it
     const auto picture = decodeBmp(bytes, kShown);
     ASSERT_TRUE(picture);
