@@ -10,6 +10,7 @@
 //                   bytes its corner on show needs (the headers, and the rows or RLE stream).
 // Usage: quorvals_bench [size...]   (default 1000 10000 100000)
 
+#include "BitmapFile.h"
 #include "FakeControls.h"
 #include "PictureLoader.h"
 #include "platform/RandomSource.h"
@@ -191,17 +192,6 @@ long memoryAddedKb(const std::string& self, const std::string& folder) {
     return got > 0 ? std::atol(text) : -1;
 }
 
-// Bytes this process has read from files so far.
-long long bytesRead() {
-    std::ifstream io("/proc/self/io");
-    std::string key;
-    long long value = 0;
-    while (io >> key >> value)
-        if (key == "rchar:")
-            return value;
-    return 0;
-}
-
 struct Drawing {
     const char* what;
     std::int32_t width, height;
@@ -222,20 +212,9 @@ DrawingRow measureDrawing(const Drawing& d) {
         (std::filesystem::temp_directory_path() / "quorvals-bench-drawing.bmp").string();
     const std::uint64_t paletteBytes = d.bits <= 8 ? 4u << d.bits : 0;
     const std::uint64_t pixelOffset = 54 + paletteBytes;
-    std::vector<std::uint8_t> head(pixelOffset, 0);
-    const auto put32 = [&](std::size_t at, std::uint32_t v) {
-        for (int i = 0; i < 4; ++i)
-            head[at + i] = std::uint8_t(v >> (8 * i));
-    };
-    head[0] = 'B';
-    head[1] = 'M';
-    put32(10, std::uint32_t(pixelOffset));
-    put32(14, 40);
-    put32(18, std::uint32_t(d.width));
-    put32(22, std::uint32_t(d.height));
-    head[26] = 1;
-    head[28] = std::uint8_t(d.bits);
-    put32(30, d.compression);
+    std::vector<std::uint8_t> head =
+        test::bitmapHeader(d.width, d.height, d.bits, d.compression, std::uint32_t(pixelOffset));
+    head.resize(pixelOffset, 0);
     const int fd = ::open(path.c_str(), O_CREAT | O_TRUNC | O_WRONLY, 0644);
     if (::write(fd, head.data(), head.size()) != ssize_t(head.size()) ||
         ::ftruncate(fd, off_t(pixelOffset + d.dataBytes)) != 0)
@@ -253,12 +232,12 @@ DrawingRow measureDrawing(const Drawing& d) {
     std::vector<double> times;
     long long read = 0;
     for (int run = 0; run < 9; ++run) {
-        const long long before = bytesRead();
+        const long long before = test::bytesReadSoFar();
         times.push_back(millisecondsOf([&] {
             if (loadPictureFile(path, shown).size() != shown)
                 std::abort();
         }));
-        read = bytesRead() - before;
+        read = test::bytesReadSoFar() - before;
     }
     std::filesystem::remove(path);
     return {d.what, (pixelOffset + d.dataBytes) / 1024.0, median(times), read / 1024.0,

@@ -1,5 +1,7 @@
 #include "BmpDecoder.h"
 
+#include "BitmapFile.h"
+
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -125,22 +127,11 @@ constexpr std::uint32_t kBlack = 0xFF000000, kWhite = 0xFFFFFFFF;
 std::vector<std::uint8_t> claimedBitmap(const Claim& claim) {
     const std::size_t paletteBytes = claim.bits <= 8 ? 8 : 0;
     const std::size_t pixelOffset = 54 + paletteBytes;
-    std::vector<std::uint8_t> bytes(pixelOffset + claim.dataBytes, 0);
-    auto put32 = [&](std::size_t at, std::uint32_t v) {
-        for (int i = 0; i < 4; ++i)
-            bytes[at + i] = std::uint8_t(v >> (8 * i));
-    };
-    bytes[0] = 'B';
-    bytes[1] = 'M';
-    put32(10, std::uint32_t(pixelOffset));
-    put32(14, 40);
-    put32(18, std::uint32_t(claim.width));
-    put32(22, std::uint32_t(claim.height));
-    bytes[26] = 1;
-    bytes[28] = std::uint8_t(claim.bits);
-    put32(30, claim.compression);
-    if (paletteBytes)
-        put32(58, 0x00FFFFFF); // entry 0 black, entry 1 white
+    std::vector<std::uint8_t> bytes =
+        test::bitmapHeader(claim.width, claim.height, claim.bits, claim.compression, pixelOffset);
+    bytes.resize(pixelOffset + claim.dataBytes, 0);
+    if (paletteBytes) // entry 0 black, entry 1 white
+        std::fill(bytes.begin() + 58, bytes.begin() + 61, 0xFF);
     return bytes;
 }
 

@@ -1,5 +1,6 @@
 #include "PictureLoader.h"
 
+#include "BitmapFile.h"
 #include "QuizError.h"
 #include "TempFolder.h"
 
@@ -81,17 +82,6 @@ TEST(PictureLoader, LoadsBitmapsInAnyCaseOfEndingAs32Bit) {
     EXPECT_EQ(shownIcon.pixel(96, 19), qRgb(0, 255, 0));
 }
 
-// Bytes this process has read from files so far.
-long long bytesRead() {
-    std::ifstream io("/proc/self/io");
-    std::string key;
-    long long value = 0;
-    while (io >> key >> value)
-        if (key == "rchar:")
-            return value;
-    return -1;
-}
-
 TEST(PictureLoader, ReadsOfAHugeBitmapOnlyTheCornerOnShow) {
     // 255 MB of 32-bit pixels, 8192 x 8160, bottom-up: the rows on show are the file's last.
     // The file is sparse, so it costs no disk; only the rows on show are written.
@@ -102,19 +92,7 @@ TEST(PictureLoader, ReadsOfAHugeBitmapOnlyTheCornerOnShow) {
     const int fd = ::open(path.c_str(), O_CREAT | O_WRONLY, 0644);
     ASSERT_GE(fd, 0);
     ASSERT_EQ(::ftruncate(fd, size), 0);
-    std::vector<std::uint8_t> header(54, 0);
-    const auto put32 = [&](std::size_t at, std::uint32_t v) {
-        for (int i = 0; i < 4; ++i)
-            header[at + i] = std::uint8_t(v >> (8 * i));
-    };
-    header[0] = 'B';
-    header[1] = 'M';
-    put32(10, 54);
-    put32(14, 40);
-    put32(18, width);
-    put32(22, height);
-    header[26] = 1;
-    header[28] = 32;
+    const std::vector<std::uint8_t> header = test::bitmapHeader(width, height, 32, 0, 54);
     ASSERT_EQ(::pwrite(fd, header.data(), header.size(), 0), 54);
     for (int y = 0; y < 89; ++y) {
         std::vector<std::uint8_t> row;
@@ -125,9 +103,9 @@ TEST(PictureLoader, ReadsOfAHugeBitmapOnlyTheCornerOnShow) {
     }
     ::close(fd);
 
-    const long long before = bytesRead();
+    const long long before = test::bytesReadSoFar();
     const QImage image = loadPictureFile(path, kShown);
-    const long long read = bytesRead() - before;
+    const long long read = test::bytesReadSoFar() - before;
     ASSERT_EQ(image.size(), kShown);
     for (int y = 0; y < 89; ++y)
         for (int x = 0; x < 97; ++x)
