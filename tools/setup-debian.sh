@@ -14,6 +14,8 @@ packages=(
     xvfb xauth xdotool x11-apps       # the end-to-end test: a real X server, key presses, screenshots
     clang libclang-rt-14-dev          # fuzzing and the sanitizer build
     python3 bc                        # the end-to-end test reads the screen; the launch timing
+    dbus-daemon at-spi2-core          # the screen-reader test: a session bus and AT-SPI,
+    python3-pyatspi                   # and a client of it
 )
 
 missing=()
