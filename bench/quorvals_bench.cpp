@@ -8,9 +8,13 @@
 //   leftovers       the same two with four pictures among ten times as many lines of pictures
 //                   gone from the folder (1,000,000 at the default sizes);
 //   memory          peak resident memory the deck adds, against the size of its "scores.txt".
+//   drawing         loading a huge picture into the picture box: the bytes read, against the
+//                   bytes its corner on show needs (the headers, and the rows or RLE stream).
 // Usage: quorvals_bench [size...]   (default 1000 10000 100000)
 
+#include "BitmapFile.h"
 #include "FakeControls.h"
+#include "PictureLoader.h"
 #include "platform/RandomSource.h"
 #include "QuizEngine.h"
 
@@ -209,6 +213,58 @@ long memoryAddedKb(const std::string& self, const std::string& folder) {
     return got > 0 ? std::atol(text) : -1;
 }
 
+struct Drawing {
+    const char* what;
+    std::int32_t width, height;
+    std::uint16_t bits;
+    std::uint32_t compression;
+    std::uint64_t dataBytes;
+};
+
+struct DrawingRow {
+    const char* what;
+    double fileKib, ms, readKib, neededKib;
+};
+
+// A bitmap header claiming the drawing's size, over a sparse file of its data bytes (RLE data
+// of zeros is a stream of line ends).
+DrawingRow measureDrawing(const Drawing& d) {
+    const std::string path =
+        (std::filesystem::temp_directory_path() / "quorvals-bench-drawing.bmp").string();
+    const std::uint64_t paletteBytes = d.bits <= 8 ? 4u << d.bits : 0;
+    const std::uint64_t pixelOffset = 54 + paletteBytes;
+    std::vector<std::uint8_t> head =
+        test::bitmapHeader(d.width, d.height, d.bits, d.compression, std::uint32_t(pixelOffset));
+    head.resize(pixelOffset, 0);
+    const int fd = ::open(path.c_str(), O_CREAT | O_TRUNC | O_WRONLY, 0644);
+    if (::write(fd, head.data(), head.size()) != ssize_t(head.size()) ||
+        ::ftruncate(fd, off_t(pixelOffset + d.dataBytes)) != 0)
+        std::abort();
+    ::close(fd);
+
+    const QSize shown(97, 89);
+    const std::uint64_t rowBytes = (std::uint64_t(d.width) * d.bits + 31) / 32 * 4;
+    const std::uint64_t rowsNeeded = std::min<std::int64_t>(d.height, shown.height());
+    const std::uint64_t needed =
+        std::min<std::uint64_t>(pixelOffset, 14 + 124 + 16 + 1024) +
+        (d.compression != 0
+             ? d.dataBytes
+             : rowsNeeded * std::min<std::uint64_t>(rowBytes, (97ull * d.bits + 7) / 8));
+    std::vector<double> times;
+    long long read = 0;
+    for (int run = 0; run < 9; ++run) {
+        const long long before = test::bytesReadSoFar();
+        times.push_back(millisecondsOf([&] {
+            if (loadPictureFile(path, shown).size() != shown)
+                std::abort();
+        }));
+        read = test::bytesReadSoFar() - before;
+    }
+    std::filesystem::remove(path);
+    return {d.what, (pixelOffset + d.dataBytes) / 1024.0, median(times), read / 1024.0,
+            needed / 1024.0};
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -256,5 +312,18 @@ int main(int argc, char** argv) {
     for (const auto& [size, figures] : memory)
         std::printf("%-22s %9d %12ld %12.1f %7.2f %7s\n", "peak resident", size, figures.first,
                     figures.second / 1024.0, figures.first * 1024.0 / figures.second, "3.00");
+
+    const Drawing drawings[] = {
+        {"32-bit 8192 x 8160", 8192, 8160, 32, 0, 8192ull * 4 * 8160},
+        {"1-bit 8192 x 4097", 8192, 4097, 1, 0, 1024ull * 4097},
+        {"RLE 5792 x 5792", 5792, 5792, 8, 1, 3400},
+    };
+    std::printf("\n%-22s %9s %12s %12s %12s %7s %7s\n", "drawing", "file KiB", "load ms",
+                "read KiB", "needed KiB", "ratio", "target");
+    for (const Drawing& drawing : drawings) {
+        const DrawingRow row = measureDrawing(drawing);
+        std::printf("%-22s %9.0f %12.3f %12.1f %12.1f %7.2f %7s\n", row.what, row.fileKib, row.ms,
+                    row.readKib, row.neededKib, row.readKib / row.neededKib, "1.50");
+    }
     return 0;
 }

@@ -8,7 +8,10 @@
 
 int main(int argc, char** argv) {
     quorvals::SeededRandom random(quorvals::SeededRandom::seedFromClock());
-    QApplication application(argc, argv);
+    // The quiz takes no arguments: the toolkit sees only the program's name, never its options.
+    int toolkitArgc = argc > 0 ? 1 : 0;
+    char* toolkitArgv[] = {argc > 0 ? argv[0] : nullptr, nullptr};
+    QApplication application(toolkitArgc, toolkitArgv);
     const quorvals::ExitOnSignals exitOnSignals;
 
     quorvals::Folder folder = quorvals::Folder::current();

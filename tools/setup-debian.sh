@@ -6,6 +6,7 @@ set -euo pipefail
 packages=(
     cmake g++ make                    # the build
     qt6-base-dev                      # Qt Core, Gui, Widgets and Test
+    qt6-base-private-dev              # the window tests switch accessibility on as a screen reader does
     libgtest-dev                      # the unit tests
     unicode-data libbz2-dev           # the Chinese deck: the Unihan database, read bzip2-compressed
     fonts-dejavu-core                 # the window's face
@@ -13,6 +14,8 @@ packages=(
     xvfb xauth xdotool x11-apps       # the end-to-end test: a real X server, key presses, screenshots
     clang libclang-rt-14-dev          # fuzzing and the sanitizer build
     python3 bc                        # the end-to-end test reads the screen; the launch timing
+    dbus-daemon at-spi2-core          # the screen-reader test: a session bus and AT-SPI,
+    python3-pyatspi                   # and a client of it
 )
 
 missing=()

@@ -24,6 +24,8 @@ QString ErrorBox::text(const QString& message) {
 void ErrorBox::show(QWidget* parent, const QString& message) {
     QMessageBox box(QMessageBox::Critical, title(), text(message), QMessageBox::Ok, parent);
     box.setObjectName(QStringLiteral("errorBox"));
+    // Messages carry file names and score texts from the folder: never markup.
+    box.setTextFormat(Qt::PlainText);
     box.exec();
 }
 

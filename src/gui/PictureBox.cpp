@@ -1,10 +1,24 @@
 #include "PictureBox.h"
 
+#include <QAccessibleWidget>
 #include <QPainter>
 
 namespace quorvals {
+namespace {
 
-PictureBox::PictureBox(QWidget* parent) : QWidget(parent) {}
+// Assistive technology sees the box as an image, not as an empty pane.
+QAccessibleInterface* accessibleFor(const QString&, QObject* object) {
+    if (auto* box = qobject_cast<PictureBox*>(object))
+        return new QAccessibleWidget(box, QAccessible::Graphic);
+    return nullptr;
+}
+
+} // namespace
+
+PictureBox::PictureBox(QWidget* parent) : QWidget(parent) {
+    static const bool installed = (QAccessible::installFactory(accessibleFor), true);
+    (void)installed;
+}
 
 void PictureBox::setPicture(QImage picture) {
     FPicture = std::move(picture);

@@ -1,5 +1,6 @@
 #include "fMain.h"
 
+#include "Announcer.h"
 #include "ErrorBox.h"
 #include "PictureBox.h"
 #include "PictureLoader.h"
@@ -34,13 +35,26 @@ QColor buttonFace() {
 
 void PushChoiceButton::setCaption(const std::string& caption) {
     FCaption = caption;
-    // "&" would otherwise mark a keyboard shortcut instead of showing.
-    FButton->setText(
-        QString::fromStdString(caption).replace(QLatin1Char('&'), QLatin1String("&&")));
+    if (isVisible())
+        showCaption();
 }
 
 void PushChoiceButton::setVisible(bool visible) {
-    FButton->setVisible(visible);
+    // A hidden choice carries no text, so that assistive technology cannot read the candidates
+    // before they are offered.
+    if (visible) {
+        showCaption();
+        FButton->setVisible(true);
+    } else {
+        FButton->setVisible(false);
+        FButton->setText(QString());
+    }
+}
+
+void PushChoiceButton::showCaption() {
+    // "&" would otherwise mark a keyboard shortcut instead of showing.
+    FButton->setText(
+        QString::fromStdString(FCaption).replace(QLatin1Char('&'), QLatin1String("&&")));
 }
 
 bool PushChoiceButton::isVisible() const {
@@ -64,6 +78,8 @@ void TForm1::createComponents() {
     // The frame is the window manager's: 194 x 288 with it is 186 x 261 inside.
     resize(186, 261);
     move(477, 125);
+
+    FAnnouncer = new Announcer(this);
 
     Image1 = new PictureBox(this);
     Image1->setObjectName(QStringLiteral("Image1"));
@@ -160,7 +176,8 @@ void TForm1::keyPressEvent(QKeyEvent* event) {
 }
 
 void TForm1::loadPicture(const std::string& path) {
-    Image1->setPicture(loadPictureFile(path));
+    Image1->setPicture(loadPictureFile(path, Image1->size()));
+    FAnnouncer->announce(tr("New picture"));
 }
 
 std::string TForm1::guessText() const {
@@ -168,12 +185,14 @@ std::string TForm1::guessText() const {
 }
 
 void TForm1::clearGuess() {
-    txtGuess->clear();
+    // Unlike clear(), setting the text drops the undo history: earlier answers stay gone.
+    txtGuess->setText(QString());
 }
 
 void TForm1::setColorRed() {
     FColor = Qt::red;
     update();
+    FAnnouncer->alert(tr("Wrong choice"));
 }
 
 } // namespace quorvals

@@ -15,6 +15,7 @@ class QTimer;
 
 namespace quorvals {
 
+class Announcer;
 class PictureBox;
 class RandomSource;
 
@@ -29,6 +30,8 @@ public:
     bool isVisible() const override;
 
 private:
+    void showCaption();
+
     QPushButton* FButton = nullptr;
     std::string FCaption = "Button1";
 };
@@ -75,6 +78,7 @@ private:
     QPushButton* Button5 = nullptr;
 
     std::array<PushChoiceButton, 4> FChoiceAdapters;
+    Announcer* FAnnouncer = nullptr;
     ErrorReporter FReportError;
     QColor FColor;
     QuizEngine FEngine;

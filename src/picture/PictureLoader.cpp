@@ -6,16 +6,13 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
-#include <QBuffer>
+#include <QFile>
 #include <QImageReader>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace quorvals {
 namespace {
-
-// Far beyond any picture the decoder accepts; a larger file is not read into memory at all.
-constexpr off_t kMaxFileSize = off_t{256} << 20;
 
 [[noreturn]] void notValid() {
     throw QuizError("Bitmap image is not valid");
@@ -29,36 +26,48 @@ std::string endingOf(const std::string& path) {
     return path.substr(dot + 1);
 }
 
-QByteArray readWholeFile(const std::string& path) {
-    // Non-blocking, so that a FIFO named like a picture cannot freeze the window.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-        throw QuizError("Cannot open file \"" + path + "\". " + std::strerror(errno));
-    struct stat status {};
-    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode) || status.st_size > kMaxFileSize) {
-        ::close(fd);
-        notValid();
+// A picture file, open for the moment of one load.
+class PictureFile final : public BmpSource {
+public:
+    explicit PictureFile(const std::string& path) {
+        // Non-blocking, so that a FIFO named like a picture cannot freeze the window.
+        FFd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        if (FFd < 0)
+            throw QuizError("Cannot open file \"" + path + "\". " + std::strerror(errno));
+        struct stat status {};
+        if (::fstat(FFd, &status) != 0 || !S_ISREG(status.st_mode)) {
+            ::close(FFd);
+            notValid();
+        }
+        FSize = static_cast<std::uint64_t>(status.st_size);
     }
-    QByteArray bytes(static_cast<qsizetype>(status.st_size), Qt::Uninitialized);
-    qsizetype filled = 0;
-    while (filled < bytes.size()) {
-        const ssize_t got =
-            ::read(fd, bytes.data() + filled, static_cast<size_t>(bytes.size() - filled));
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got <= 0)
-            break;
-        filled += got;
-    }
-    ::close(fd);
-    bytes.truncate(filled);
-    return bytes;
-}
+    ~PictureFile() override { ::close(FFd); }
+    PictureFile(const PictureFile&) = delete;
+    PictureFile& operator=(const PictureFile&) = delete;
 
-QImage fromBitmap(const QByteArray& bytes) {
-    std::optional<DecodedPicture> decoded =
-        decodeBmp(std::span(reinterpret_cast<const std::uint8_t*>(bytes.constData()),
-                            static_cast<std::size_t>(bytes.size())));
+    int descriptor() const { return FFd; }
+    std::uint64_t size() const override { return FSize; }
+    bool read(std::uint64_t offset, std::span<std::uint8_t> out) const override {
+        std::size_t filled = 0;
+        while (filled < out.size()) {
+            const ssize_t got = ::pread(FFd, out.data() + filled, out.size() - filled,
+                                        static_cast<off_t>(offset + filled));
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got <= 0)
+                return false;
+            filled += static_cast<std::size_t>(got);
+        }
+        return true;
+    }
+
+private:
+    int FFd = -1;
+    std::uint64_t FSize = 0;
+};
+
+QImage fromBitmap(const PictureFile& file, QSize shown) {
+    std::optional<DecodedPicture> decoded = decodeBmp(file, {shown.width(), shown.height()});
     if (!decoded)
         notValid();
     // The image takes the decoded pixels over instead of copying them.
@@ -69,23 +78,27 @@ QImage fromBitmap(const QByteArray& bytes) {
         [](void* owned) { delete static_cast<std::vector<std::uint32_t>*>(owned); }, pixels);
 }
 
-QImage fromIcon(QByteArray bytes) {
-    QBuffer buffer(&bytes);
-    QImageReader reader(&buffer, "ico");
-    QImage image = reader.read();
+QImage fromIcon(const PictureFile& file, QSize shown) {
+    // The icon reader reads the directory and the one image it picks, not the whole file.
+    QFile device;
+    if (!device.open(file.descriptor(), QIODevice::ReadOnly, QFileDevice::DontCloseHandle))
+        notValid();
+    QImageReader reader(&device, "ico");
+    const QImage image = reader.read();
     if (image.isNull())
         notValid();
-    return image.convertToFormat(QImage::Format_ARGB32);
+    return image.copy(image.rect().intersected(QRect(QPoint(0, 0), shown)))
+        .convertToFormat(QImage::Format_ARGB32);
 }
 
 } // namespace
 
-QImage loadPictureFile(const std::string& path) {
+QImage loadPictureFile(const std::string& path, QSize shown) {
     const std::string ending = QString::fromStdString(endingOf(path)).toLower().toStdString();
     if (ending != "bmp" && ending != "ico")
         throw QuizError("Unknown picture file extension (." + endingOf(path) + ")");
-    const QByteArray bytes = readWholeFile(path);
-    return ending == "bmp" ? fromBitmap(bytes) : fromIcon(bytes);
+    const PictureFile file(path);
+    return ending == "bmp" ? fromBitmap(file, shown) : fromIcon(file, shown);
 }
 
 } // namespace quorvals

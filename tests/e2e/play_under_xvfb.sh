@@ -63,3 +63,19 @@ wait "$second" || status=$?
 [ "$status" -eq 1 ] || { echo "FAIL: the second copy ended with $status"; exit 1; }
 kill -0 "${pids[1]}" || { echo "FAIL: the first copy died"; exit 1; }
 echo "a second copy in the same folder refused to run"
+
+# The quiz takes no arguments, so the toolkit's own options change nothing: the window keeps
+# its caption, its place and its size.
+mkdir options
+cp ./*.bmp options/
+cd options
+"$quorvals" -qwindowtitle X -geometry 400x100+10+10 -reverse >/dev/null 2>&1 &
+pids+=($!)
+window=$(timeout 20 xdotool search --sync --onlyvisible --pid "$!" | head -n 1)
+title=$(xdotool getwindowname "$window")
+[ "$title" = "Chinese Quorvals" ] || { echo "FAIL: with Qt's options the window is \"$title\""; exit 1; }
+eval "$(xdotool getwindowgeometry --shell "$window")"
+if [ "$X,$Y,$WIDTH,$HEIGHT" != "477,125,186,261" ]; then
+    echo "FAIL: with Qt's options the window is at $X,$Y, $WIDTH x $HEIGHT"; exit 1
+fi
+echo "Qt's own command-line options were not taken"

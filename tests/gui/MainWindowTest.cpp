@@ -6,11 +6,15 @@
 #include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <QAccessible>
 #include <QApplication>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <qpa/qplatformaccessibility.h>
+#include <qpa/qplatformintegration.h>
 #include <QPushButton>
 #include <QTest>
+#include <QtGui/private/qguiapplication_p.h>
 #include <QTimer>
 
 using namespace quorvals;
@@ -123,6 +127,53 @@ QStringList firstAnswers(unsigned seed) {
     }
     return answers;
 }
+QString accessibleName(QObject* object) {
+    return QAccessible::queryAccessibleInterface(object)->text(QAccessible::Name);
+}
+
+// What assistive technology is told while it lives: the toolkit's accessibility switched on,
+// as a screen reader does, with every event recorded as its kind, role and name.
+class AccessibilityEvents {
+public:
+    struct Event {
+        QAccessible::Event type;
+        QAccessible::Role role;
+        QString name;
+        bool operator==(const Event&) const = default;
+    };
+    AccessibilityEvents() {
+        recorded().clear();
+        QAccessible::installUpdateHandler([](QAccessibleEvent* event) {
+            QAccessibleInterface* target = event->accessibleInterface();
+            recorded().push_back({event->type(), target->role(), target->text(QAccessible::Name)});
+        });
+        QGuiApplicationPrivate::platformIntegration()->accessibility()->setActive(true);
+    }
+    ~AccessibilityEvents() {
+        QGuiApplicationPrivate::platformIntegration()->accessibility()->setActive(false);
+        QAccessible::installUpdateHandler(nullptr);
+    }
+    // The notifications shown so far, and whether an alert came with each; then forgets them.
+    std::vector<std::pair<QString, bool>> takeAnnouncements() {
+        std::vector<std::pair<QString, bool>> result;
+        for (const Event& event : recorded()) {
+            if (event.role != QAccessible::Notification)
+                continue;
+            if (event.type == QAccessible::ObjectShow)
+                result.push_back({event.name, false});
+            else if (event.type == QAccessible::Alert && !result.empty())
+                result.back().second = true;
+        }
+        recorded().clear();
+        return result;
+    }
+
+private:
+    static std::vector<Event>& recorded() {
+        static std::vector<Event> events;
+        return events;
+    }
+};
 
 } // namespace
 
@@ -159,6 +210,8 @@ private slots:
         for (const char* answer : {"one", "two", "three", "four"})
             QVERIFY(!pictureName.contains(QLatin1String(answer)));
         QCOMPARE(w.guess()->accessibleName(), QStringLiteral("Answer"));
+        QCOMPARE(QAccessible::queryAccessibleInterface(w.find<QWidget>("Image1"))->role(),
+                 QAccessible::Graphic);
 
         QTest::keyClick(w.guess(), Qt::Key_Escape);
         QVERIFY(w.form->isVisible());
@@ -188,6 +241,61 @@ private slots:
         QCOMPARE(QApplication::focusWidget(), w.guess());
         QVERIFY(w.folder.exists("scores.txt"));
         QVERIFY(w.errors.isEmpty());
+    }
+
+    void clearingTheAnswerBoxLeavesNothingToUndo() {
+        Window w;
+        w.type(QStringLiteral("first"));  // wrong: cleared, the choices come up
+        w.type(QStringLiteral("second")); // wrong again: cleared
+        QCOMPARE(w.guess()->text(), QString());
+        QVERIFY(!w.guess()->isUndoAvailable());
+        QTest::keyClick(w.guess(), Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(w.guess()->text(), QString());
+
+        // Typing after a clear undoes back to empty, never into an earlier answer.
+        QTest::keyClicks(w.guess(), QStringLiteral("third"));
+        for (int i = 0; i < 10; ++i)
+            QTest::keyClick(w.guess(), Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(w.guess()->text(), QString());
+    }
+
+    void aHiddenChoiceHasNoAccessibleNameUntilItShows() {
+        Window w;
+        const auto names = [&] {
+            QStringList result;
+            for (int j = 0; j < 4; ++j)
+                result << accessibleName(w.choice(j));
+            return result;
+        };
+        QCOMPARE(names(), QStringList(4, QString()));
+
+        w.type(QStringLiteral("?"));
+        QStringList offered = names();
+        offered.sort();
+        QCOMPARE(offered, (QStringList{"four", "one", "three", "two"}));
+
+        w.type(QStringLiteral("?")); // only the right choice stays
+        for (int j = 0; j < 4; ++j)
+            QCOMPARE(accessibleName(w.choice(j)),
+                     w.choice(j)->isHidden() ? QString() : w.choice(j)->text());
+        QCOMPARE(names().count(QString()), 3);
+    }
+
+    void aWrongChoiceAndEachNewPictureAreAnnounced() {
+        AccessibilityEvents events;
+        Window w;
+        using Announcements = std::vector<std::pair<QString, bool>>;
+        QCOMPARE(events.takeAnnouncements(), (Announcements{{"New picture", false}}));
+
+        const QString answer = w.showChoicesWithTheAnswerOffButton1();
+        events.takeAnnouncements();
+        QTest::mouseClick(w.choice(w.wrongChoice(answer)), Qt::LeftButton);
+        QCOMPARE(events.takeAnnouncements(), (Announcements{{"Wrong choice", true}}));
+
+        for (int j = 0; j < 4; ++j)
+            if (w.choice(j)->text() == answer)
+                QTest::mouseClick(w.choice(j), Qt::LeftButton);
+        QCOMPARE(events.takeAnnouncements(), (Announcements{{"New picture", false}}));
     }
 
     void aFocusedChoiceTakesEnterItself() {
@@ -337,6 +445,7 @@ private slots:
 
         QString title, text;
         QMessageBox::Icon icon = QMessageBox::NoIcon;
+        Qt::TextFormat format = Qt::AutoText;
         int buttons = 0;
         QTimer::singleShot(0, [&] {
             auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
@@ -344,12 +453,16 @@ private slots:
             title = box->windowTitle();
             text = box->text();
             icon = box->icon();
+            format = box->textFormat();
             buttons = box->buttons().size();
             box->accept();
         });
-        ErrorBox::show(nullptr, QStringLiteral("Cannot open file \"x\". Gone"));
+        // A score text from the folder, shown as it stands: no bold, no line break.
+        const QString markup = QStringLiteral("'<b>bold</b><br>x' is not a valid integer value");
+        ErrorBox::show(nullptr, markup);
         QCOMPARE(title, QStringLiteral("gui_tests"));
-        QCOMPARE(text, QStringLiteral("Cannot open file \"x\". Gone."));
+        QCOMPARE(text, markup + QLatin1Char('.'));
+        QCOMPARE(format, Qt::PlainText);
         QCOMPARE(icon, QMessageBox::Critical);
         QCOMPARE(buttons, 1);
     }

@@ -1,23 +1,29 @@
 #include "BmpDecoder.h"
 
+#include "BitmapFile.h"
+
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <iterator>
+#include <limits>
 #include <QImage>
 
 namespace quorvals {
 namespace {
 
 const std::string kSuite = QUORVALS_BMPSUITE;
+// The picture box shows this much of a picture.
+constexpr TopLeft kShown{97, 89};
 
 std::vector<std::uint8_t> readFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-std::optional<DecodedPicture> decodeFile(const std::string& path) {
-    return decodeBmp(readFile(path));
+std::optional<DecodedPicture> decodeFile(const std::string& path, TopLeft corner = kShown) {
+    return decodeBmp(readFile(path), corner);
 }
 
 // The picture over white, as the suite's reference renderings show transparency.
@@ -65,32 +71,38 @@ TEST(BmpDecoder, ShowsEveryGoodFileAsItsReferenceRendering) {
         {"rgb32bf", "rgb24"},
     };
     ASSERT_TRUE(std::filesystem::exists(kSuite + "/g")) << "the bitmap suite is missing";
-    for (const auto& [file, reference] : suite) {
-        const auto decoded = decodeFile(kSuite + "/g/" + file + ".bmp");
-        ASSERT_TRUE(decoded) << file;
-        const QImage expected =
-            QImage(QString::fromStdString(kSuite + "/html/" + reference + ".png"))
-                .convertToFormat(QImage::Format_ARGB32);
-        const QImage actual = overWhite(*decoded);
-        ASSERT_EQ(actual.size(), expected.size()) << file;
-        int differing = 0;
-        for (int y = 0; y < actual.height(); ++y)
-            for (int x = 0; x < actual.width(); ++x)
-                differing += actual.pixel(x, y) != expected.pixel(x, y);
-        EXPECT_EQ(differing, 0) << file;
-    }
+    // The corner on show, a single pixel, and the whole picture.
+    for (const TopLeft corner : {kShown, TopLeft{1, 1}, TopLeft{100000, 100000}})
+        for (const auto& [file, reference] : suite) {
+            const auto decoded = decodeFile(kSuite + "/g/" + file + ".bmp", corner);
+            ASSERT_TRUE(decoded) << file;
+            const QImage whole =
+                QImage(QString::fromStdString(kSuite + "/html/" + reference + ".png"))
+                    .convertToFormat(QImage::Format_ARGB32);
+            const QImage expected = whole.copy(0, 0, std::min(whole.width(), corner.width),
+                                               std::min(whole.height(), corner.height));
+            const QImage actual = overWhite(*decoded);
+            ASSERT_EQ(actual.size(), expected.size()) << file << " " << corner.width;
+            int differing = 0;
+            for (int y = 0; y < actual.height(); ++y)
+                for (int x = 0; x < actual.width(); ++x)
+                    differing += actual.pixel(x, y) != expected.pixel(x, y);
+            EXPECT_EQ(differing, 0) << file << " " << corner.width;
+        }
 }
 
 TEST(BmpDecoder, RejectsOrDefinesEveryPixelOfBadAndQuestionableFiles) {
     for (const char* folder : {"/b", "/q", "/x"})
         for (const auto& entry : std::filesystem::directory_iterator(kSuite + folder)) {
             const std::vector<std::uint8_t> bytes = readFile(entry.path());
-            const auto first = decodeBmp(bytes);
-            const auto second = decodeBmp(bytes);
+            const auto first = decodeBmp(bytes, kShown);
+            const auto second = decodeBmp(bytes, kShown);
             ASSERT_EQ(first.has_value(), second.has_value()) << entry.path();
             if (first) {
                 EXPECT_EQ(first->pixels, second->pixels) << entry.path();
                 EXPECT_EQ(first->pixels.size(), std::size_t(first->width) * first->height);
+                EXPECT_LE(first->width, kShown.width);
+                EXPECT_LE(first->height, kShown.height);
             }
         }
 }
@@ -101,46 +113,95 @@ TEST(BmpDecoder, RejectsBrokenFilesThatWouldShowUndefinedMemory) {
         EXPECT_FALSE(decodeFile(kSuite + "/b/" + file + ".bmp")) << file;
 }
 
-// A 24-bit header that claims the given size, followed by only a few bytes of pixels.
-std::vector<std::uint8_t> claimedBitmap(std::int32_t width, std::int32_t height,
-                                        std::uint32_t compression = 0) {
-    std::vector<std::uint8_t> bytes(54 + 16, 0);
-    auto put32 = [&](std::size_t at, std::uint32_t v) {
-        for (int i = 0; i < 4; ++i)
-            bytes[at + i] = std::uint8_t(v >> (8 * i));
-    };
-    bytes[0] = 'B';
-    bytes[1] = 'M';
-    put32(10, 54);
-    put32(14, 40);
-    put32(18, std::uint32_t(width));
-    put32(22, std::uint32_t(height));
-    bytes[26] = 1;
-    bytes[28] = compression == 1 ? 8 : 24;
-    put32(30, compression);
+// A bitmap claiming width x height pixels of the given bits, with a palette of black and white
+// when it has one, followed by dataBytes of pixels, all zero.
+struct Claim {
+    std::int32_t width, height;
+    std::uint16_t bits = 24;
+    std::uint32_t compression = 0;
+    std::size_t dataBytes = 16;
+};
+
+constexpr std::uint32_t kBlack = 0xFF000000, kWhite = 0xFFFFFFFF;
+
+std::vector<std::uint8_t> claimedBitmap(const Claim& claim) {
+    const std::size_t paletteBytes = claim.bits <= 8 ? 8 : 0;
+    const std::size_t pixelOffset = 54 + paletteBytes;
+    std::vector<std::uint8_t> bytes =
+        test::bitmapHeader(claim.width, claim.height, claim.bits, claim.compression, pixelOffset);
+    bytes.resize(pixelOffset + claim.dataBytes, 0);
+    if (paletteBytes) // entry 0 black, entry 1 white
+        std::fill(bytes.begin() + 58, bytes.begin() + 61, 0xFF);
     return bytes;
 }
 
-TEST(BmpDecoder, NeverAllocatesMoreThanTheFileCanFill) {
-    EXPECT_FALSE(decodeBmp(claimedBitmap(60000, 60000)));
-    EXPECT_FALSE(decodeBmp(claimedBitmap(60000, 60000, 1)));
-    EXPECT_FALSE(decodeBmp(claimedBitmap(3, 2))); // two rows of 12 bytes; the file has 16
-    const auto tiny = decodeBmp(claimedBitmap(1, 1));
-    ASSERT_TRUE(tiny);
-    EXPECT_EQ(tiny->pixels, std::vector<std::uint32_t>{0xFF000000});
+TEST(BmpDecoder, RefusesWhatTheDataCannotFillAndNothingValidForItsSize) {
+    const std::int32_t most = std::numeric_limits<std::int32_t>::max();
+    const struct {
+        Claim claim;
+        bool valid;
+    } cases[] = {
+        {{60000, 60000}, false},
+        {{60000, 60000, 8, 1}, false},
+        {{most, most, 32}, false},
+        {{3, 2}, false}, // two rows of 12 bytes; the file has 16
+        {{1, 1}, true},
+        {{8192, 4097, 1, 0, 4097 * 1024}, true}, // 4 MB holds every pixel of it
+        {{8192, 4097, 1, 0, 4097 * 1024 - 1}, false},
+        {{5792, 5792, 8, 1, 3400}, true}, // skips could reach every row
+        {{5792, 5792, 8, 1, 500}, false},
+    };
+    for (const auto& [claim, valid] : cases) {
+        const auto picture = decodeBmp(claimedBitmap(claim), kShown);
+        EXPECT_EQ(picture.has_value(), valid) << claim.width << " x " << claim.height;
+        if (picture) {
+            EXPECT_EQ(picture->width, std::min(claim.width, kShown.width));
+            EXPECT_EQ(picture->height, std::min(claim.height, kShown.height));
+            EXPECT_EQ(picture->pixels.size(), std::size_t(picture->width) * picture->height);
+        }
+    }
+    EXPECT_EQ(decodeBmp(claimedBitmap({1, 1}), kShown)->pixels, std::vector<std::uint32_t>{kBlack});
+}
+
+TEST(BmpDecoder, ShowsTheTopRowsOfAHugeBitmapStoredLast) {
+    Claim claim{8192, 4097, 1, 0, 4097 * 1024};
+    auto bytes = claimedBitmap(claim);
+    const std::size_t lastRow = bytes.size() - 1024;
+    bytes[lastRow] = 0b1011'0000;        // the picture's top row
+    bytes[lastRow - 1024] = 0b1000'0000; // the one below it
+    const auto picture = decodeBmp(bytes, kShown);
+    ASSERT_TRUE(picture);
+    const auto at = [&](int x, int y) { return picture->pixels[std::size_t(y) * 97 + x]; };
+    EXPECT_EQ((std::vector{at(0, 0), at(1, 0), at(2, 0), at(3, 0), at(4, 0)}),
+              (std::vector{kWhite, kBlack, kWhite, kWhite, kBlack}));
+    EXPECT_EQ((std::vector{at(0, 1), at(1, 1), at(0, 2)}), (std::vector{kWhite, kBlack, kBlack}));
+}
+
+TEST(BmpDecoder, SkipsAnRleStreamUpToTheRowsOnShow) {
+    // A 3.4 KB file claiming 5792 x 5792: skips of 255 rows up to the top row, ten white pixels.
+    auto bytes = claimedBitmap({5792, 5792, 8, 1, 3400});
+    std::size_t at = 62;
+    for (int row = 0; row + 255 <= 5791; row += 255)
+        for (const int b : {0, 2, 0, 255})
+            bytes[at++] = std::uint8_t(b);
+    for (const int b : {0, 2, 0, 5791 % 255, 10, 1, 0, 1})
+        bytes[at++] = std::uint8_t(b);
+    const auto picture = decodeBmp(bytes, kShown);
+    ASSERT_TRUE(picture);
+    EXPECT_EQ(picture->pixels.size(), std::size_t(97) * 89);
+    EXPECT_EQ(std::count(picture->pixels.begin(), picture->pixels.begin() + 10, kWhite), 10);
+    EXPECT_EQ(std::count(picture->pixels.begin() + 10, picture->pixels.end(), 0u), 97 * 89 - 10);
 }
 
 TEST(BmpDecoder, SkippedRlePixelsAreTransparent) {
-    auto bytes = claimedBitmap(4, 2, 1);
-    bytes.resize(54 + 8);
-    // Palette: none given, so index 0 is black. Two pixels, then end of bitmap.
+    auto bytes = claimedBitmap({4, 2, 8, 1, 4});
+    // Two black pixels, then end of bitmap.
     const std::uint8_t stream[] = {2, 0, 0, 1};
-    std::copy(std::begin(stream), std::end(stream), bytes.begin() + 54);
-    const auto picture = decodeBmp(bytes);
+    std::copy(std::begin(stream), std::end(stream), bytes.begin() + 62);
+    const auto picture = decodeBmp(bytes, kShown);
     ASSERT_TRUE(picture);
     // The bottom row of the file is the last row of the picture.
-    EXPECT_EQ(picture->pixels,
-              (std::vector<std::uint32_t>{0, 0, 0, 0, 0xFF000000, 0xFF000000, 0, 0}));
+    EXPECT_EQ(picture->pixels, (std::vector<std::uint32_t>{0, 0, 0, 0, kBlack, kBlack, 0, 0}));
 }
 
 } // namespace

@@ -1,22 +1,28 @@
 #include "PictureLoader.h"
 
+#include "BitmapFile.h"
 #include "QuizError.h"
 #include "TempFolder.h"
 
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <iterator>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace quorvals {
 namespace {
 
 using test::TempFolder;
 
+// The picture box shows this much of a picture.
+const QSize kShown(97, 89);
+
 std::string errorOf(const std::string& path) {
     try {
-        loadPictureFile(path);
+        loadPictureFile(path, kShown);
     } catch (const QuizError& error) {
         return error.what();
     }
@@ -64,9 +70,47 @@ TEST(PictureLoader, LoadsBitmapsInAnyCaseOfEndingAs32Bit) {
     TempFolder folder;
     std::filesystem::copy_file(std::string(QUORVALS_BMPSUITE) + "/b/pal8badindex.bmp",
                                folder / "bad.Index.BMP");
-    const QImage image = loadPictureFile(folder / "bad.Index.BMP");
+    QImage icon(120, 20, QImage::Format_ARGB32);
+    icon.fill(Qt::green);
+    ASSERT_TRUE(icon.save(QString::fromStdString(folder / "wide.ICO"), "ICO"));
+    const QImage image = loadPictureFile(folder / "bad.Index.BMP", kShown);
     EXPECT_EQ(image.format(), QImage::Format_ARGB32);
     EXPECT_FALSE(image.isNull());
+    const QImage shownIcon = loadPictureFile(folder / "wide.ICO", kShown);
+    EXPECT_EQ(shownIcon.format(), QImage::Format_ARGB32);
+    EXPECT_EQ(shownIcon.size(), QSize(97, 20));
+    EXPECT_EQ(shownIcon.pixel(96, 19), qRgb(0, 255, 0));
+}
+
+TEST(PictureLoader, ReadsOfAHugeBitmapOnlyTheCornerOnShow) {
+    // 255 MB of 32-bit pixels, 8192 x 8160, bottom-up: the rows on show are the file's last.
+    // The file is sparse, so it costs no disk; only the rows on show are written.
+    TempFolder folder;
+    const std::string path = folder / "1.huge.bmp";
+    const std::int64_t width = 8192, height = 8160, rowBytes = width * 4;
+    const std::int64_t size = 54 + rowBytes * height;
+    const int fd = ::open(path.c_str(), O_CREAT | O_WRONLY, 0644);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::ftruncate(fd, size), 0);
+    const std::vector<std::uint8_t> header = test::bitmapHeader(width, height, 32, 0, 54);
+    ASSERT_EQ(::pwrite(fd, header.data(), header.size(), 0), 54);
+    for (int y = 0; y < 89; ++y) {
+        std::vector<std::uint8_t> row;
+        for (int x = 0; x < 97; ++x)
+            row.insert(row.end(), {std::uint8_t(x), std::uint8_t(y), std::uint8_t(x ^ y), 0});
+        const off_t at = 54 + (height - 1 - y) * rowBytes;
+        ASSERT_EQ(::pwrite(fd, row.data(), row.size(), at), ssize_t(row.size()));
+    }
+    ::close(fd);
+
+    const long long before = test::bytesReadSoFar();
+    const QImage image = loadPictureFile(path, kShown);
+    const long long read = test::bytesReadSoFar() - before;
+    ASSERT_EQ(image.size(), kShown);
+    for (int y = 0; y < 89; ++y)
+        for (int x = 0; x < 97; ++x)
+            ASSERT_EQ(image.pixel(x, y), qRgb(x ^ y, y, x)) << x << "," << y;
+    EXPECT_LT(read, 64 * 1024) << "of a file of " << size << " bytes";
 }
 
 } // namespace
