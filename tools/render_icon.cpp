@@ -1,10 +1,9 @@
 // Renders the icon's SVG to the PNG sizes the hicolor theme carries: render_icon SVG FOLDER
+#include <cstdio>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
 #include <QSvgRenderer>
-
-#include <cstdio>
 
 int main(int argc, char** argv) {
     QGuiApplication application(argc, argv);
