@@ -11,20 +11,21 @@ add_custom_command(OUTPUT ${changelog}
     DEPENDS ${CMAKE_CURRENT_LIST_DIR}/changelog VERBATIM)
 add_custom_target(debian_changelog ALL DEPENDS ${changelog})
 install(FILES ${CMAKE_CURRENT_LIST_DIR}/copyright ${changelog} DESTINATION ${CMAKE_INSTALL_DOCDIR})
+install(FILES ${CMAKE_CURRENT_LIST_DIR}/lintian-overrides
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides RENAME quorvals)
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME quorvals)
 set(CPACK_PACKAGE_VENDOR "The Quorvals developers")
 set(CPACK_PACKAGE_CONTACT "${maintainer}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "quiz for learning pictures and their names")
-set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "${CPACK_PACKAGE_DESCRIPTION_SUMMARY}
+set(CPACK_PACKAGE_DESCRIPTION "\
 Quorvals shows one picture at a time and asks for its name: type it, or
 pick it from four choices after a wrong answer. A picture named right
 three times leaves play and comes back now and then for review.
 .
 A deck of 26 Chinese characters comes with it, and any folder of bitmap
 pictures named like 12.water.bmp is a deck of its own.")
-set(CPACK_PACKAGE_FILE_NAME quorvals)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
@@ -37,6 +38,9 @@ set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-wqy-zenhei | fonts-noto-cjk, fonts-dejav
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS qt6-wayland)
 # Only what cmake --install puts in place; the build folder's tests stay out.
 set(CPACK_INSTALL_CMAKE_PROJECTS "${PROJECT_BINARY_DIR};${PROJECT_NAME};ALL;/")
+# cpack packs what is built: cmake --build build first. Without this, it would first build the
+# tests and the benchmark too, which the package never holds.
+set(CMAKE_SKIP_INSTALL_ALL_DEPENDENCY ON)
 include(CPack)
 
 configure_file(${CMAKE_CURRENT_LIST_DIR}/Uninstall.cmake.in ${PROJECT_BINARY_DIR}/Uninstall.cmake @ONLY)
