@@ -24,7 +24,7 @@ Quorvals shows one picture at a time and asks for its name: type it, or
 pick it from four choices after a wrong answer. A picture named right
 three times leaves play and comes back now and then for review.
 .
-A deck of 26 Chinese characters comes with it, and any folder of bitmap
+A deck of Chinese characters comes with it, and any folder of bitmap
 pictures named like 12.water.bmp is a deck of its own.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
