@@ -36,8 +36,10 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-wqy-zenhei | fonts-noto-cjk, fonts-dejavu-core")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS qt6-wayland)
-# Only what cmake --install puts in place; the build folder's tests stay out.
-set(CPACK_INSTALL_CMAKE_PROJECTS "${PROJECT_BINARY_DIR};${PROJECT_NAME};ALL;/")
+# Every install rule, named by its (default) component: so packed, the staging installation keeps
+# its list of files to itself (install_manifest_Unspecified.txt), and install_manifest.txt stays
+# the list of what cmake --install put in place, which the uninstall target removes.
+set(CPACK_INSTALL_CMAKE_PROJECTS "${PROJECT_BINARY_DIR};${PROJECT_NAME};Unspecified;/")
 # cpack packs what is built: cmake --build build first. Without this, it would first build the
 # tests and the benchmark too, which the package never holds.
 set(CMAKE_SKIP_INSTALL_ALL_DEPENDENCY ON)

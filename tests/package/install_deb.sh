@@ -16,8 +16,21 @@ cleanup() { kill "${pids[@]}" 2>/dev/null || true; rm -rf "$work"; }
 trap cleanup EXIT
 fail() { echo "FAIL: $*"; exit 1; }
 
+# The uninstall target removes what install_manifest.txt lists, so packing must leave it alone:
+# a marker stands in for it while cpack runs, and the real one is put back.
+manifest=$build/install_manifest.txt
+[ -e "$manifest" ] && cp -p "$manifest" "$work/manifest"
+restore_manifest() {
+    if [ -e "$work/manifest" ]; then cp -p "$work/manifest" "$manifest"; else rm -f "$manifest"; fi
+}
+trap 'restore_manifest; cleanup' EXIT
+echo /nowhere/marker >"$manifest"
 cpack --config "$build/CPackConfig.cmake" -G DEB -B "$work/package" >"$work/cpack.log" 2>&1 ||
     { cat "$work/cpack.log"; fail "cpack could not build the package"; }
+marker=$(cat "$manifest")
+restore_manifest
+trap cleanup EXIT
+[ "$marker" = /nowhere/marker ] || fail "cpack rewrote the build's install_manifest.txt"
 deb=$(ls "$work"/package/quorvals_*.deb)
 echo "built $(basename "$deb")"
 dpkg-deb -f "$deb" Depends | grep -q 'fonts-wqy-zenhei | fonts-noto-cjk' || fail "no CJK font in Depends"
