@@ -1,22 +1,48 @@
 #!/usr/bin/env bash
-# Installs the Debian packages Quorvals needs to build, run and test. Safe to run again:
-# it asks apt only when something is missing.
+# Installs the Debian packages Quorvals needs. Safe to run again: it asks apt only when something
+# is missing.
+#   bash tools/setup-debian.sh play    what building and playing need
+#   bash tools/setup-debian.sh test    that, and what the tests, the fuzzers and the package need
 set -euo pipefail
 
-packages=(
-    cmake g++ make                    # the build
-    qt6-base-dev                      # Qt Core, Gui, Widgets and Test
-    qt6-base-private-dev              # the window tests switch accessibility on as a screen reader does
-    libgtest-dev                      # the unit tests
-    unicode-data libbz2-dev           # the Chinese deck: the Unihan database, read bzip2-compressed
+# One package a line, so that lists from several branches merge without conflicts.
+play=(
+    cmake                             # the build
+    g++                               # the build
+    make                              # the build
+    qt6-base-dev                      # Qt Core, Gui and Widgets
+    libbz2-dev                        # the Chinese deck: the Unihan database is read bzip2-compressed
+    unicode-data                      # the Chinese deck: the Unihan database
+    qt6-wayland                       # the window runs natively in a Wayland session
     fonts-dejavu-core                 # the window's face
     fonts-wqy-zenhei                  # its fallback for Chinese, and the sample deck's glyphs
-    xvfb xauth xdotool x11-apps       # the end-to-end test: a real X server, key presses, screenshots
-    clang libclang-rt-14-dev          # fuzzing and the sanitizer build
-    python3 bc                        # the end-to-end test reads the screen; the launch timing
-    dbus-daemon at-spi2-core          # the screen-reader test: a session bus and AT-SPI,
-    python3-pyatspi                   # and a client of it
 )
+test=(
+    libgtest-dev                      # the unit tests
+    xvfb                              # the end-to-end tests: a real X server
+    xauth                             # the end-to-end tests
+    xdotool                           # the end-to-end tests: key presses
+    x11-apps                          # the end-to-end tests: screenshots (xwd)
+    python3                           # the end-to-end test reads the screen
+    bc                                # the launch timing
+    clang                             # fuzzing and the sanitizer build
+    libclang-rt-14-dev                # fuzzing and the sanitizer build
+    dpkg-dev                          # the package: dpkg-shlibdeps finds its dependencies
+    fakeroot                          # the package
+    lintian                           # the package is checked
+    appstream                         # the metainfo is checked
+    desktop-file-utils                # the desktop entry is checked
+    qt6-base-private-dev              # the window tests switch accessibility on as a screen reader does
+    dbus-daemon                       # the screen-reader test: a session bus
+    at-spi2-core                      # the screen-reader test: AT-SPI
+    python3-pyatspi                   # the screen-reader test: a client of AT-SPI
+)
+
+case "${1:-}" in
+    play) packages=("${play[@]}") ;;
+    test) packages=("${play[@]}" "${test[@]}") ;;
+    *) echo "usage: $0 play|test" >&2; exit 2 ;;
+esac
 
 missing=()
 for package in "${packages[@]}"; do

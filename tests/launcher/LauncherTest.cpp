@@ -1,0 +1,196 @@
+// The launcher run as a program, from an installation of its own in a temporary folder: the
+// real quorvals-play beside a stand-in quiz that records where and how it was started.
+
+#include "TempFolder.h"
+
+#include <fcntl.h>
+#include <filesystem>
+#include <functional>
+#include <gtest/gtest.h>
+#include <map>
+#include <set>
+#include <spawn.h>
+#include <sstream>
+#include <sys/wait.h>
+#include <vector>
+
+namespace quorvals {
+namespace {
+
+namespace fs = std::filesystem;
+using test::TempFolder;
+
+struct Outcome {
+    int status = -1;
+    std::string errors;
+    bool quizRan = false;
+    std::string quizFolder; // where the quiz started
+    std::string quizArguments;
+};
+
+std::set<std::string> namesIn(const fs::path& folder) {
+    std::set<std::string> names;
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder))
+        names.insert(entry.path().filename().string());
+    return names;
+}
+
+struct Launcher : testing::Test {
+    TempFolder root;
+    const fs::path bin = root / "prefix/bin";
+    const fs::path installedDeck = bin / QUORVALS_DECK_FROM_BINDIR;
+    const fs::path dataHome = root / "data";
+    const fs::path userDeck = dataHome / "quorvals/deck";
+    const std::set<std::string> pictures{"1.water.bmp", "2.fire.bmp", "3.tree.bmp", "4.sun.bmp"};
+    std::map<std::string, std::string> environment{{"HOME", root / "home"},
+                                                   {"XDG_DATA_HOME", dataHome.string()}};
+
+    void SetUp() override {
+        fs::create_directories(bin);
+        fs::copy_file(QUORVALS_PLAY, bin / "quorvals-play");
+        root.write("prefix/bin/quorvals", "#!/bin/sh\n"
+                                          "pwd > \"$RECORD\"\n"
+                                          "echo \"$#\" >> \"$RECORD\"\n"
+                                          "exit 7\n");
+        fs::permissions(bin / "quorvals", fs::perms::owner_all);
+        fs::create_directories(installedDeck);
+        for (const std::string& name : pictures)
+            root.write(fs::relative(installedDeck / name, root.path()), "BM " + name);
+        fs::create_directories(root / "home");
+    }
+
+    Outcome play(const std::vector<std::string>& arguments) {
+        std::vector<std::string> strings{"quorvals-play"};
+        strings.insert(strings.end(), arguments.begin(), arguments.end());
+        std::vector<std::string> variables{"PATH=/usr/bin:/bin", "RECORD=" + root / "record"};
+        for (const auto& [name, value] : environment)
+            variables.push_back(name + "=" + value);
+        std::vector<char*> argv, envp;
+        for (std::string& text : strings)
+            argv.push_back(text.data());
+        for (std::string& text : variables)
+            envp.push_back(text.data());
+        argv.push_back(nullptr);
+        envp.push_back(nullptr);
+
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        const std::string errorsFile = root / "errors";
+        posix_spawn_file_actions_addopen(&actions, 2, errorsFile.c_str(),
+                                         O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        pid_t child = 0;
+        const std::string program = (bin / "quorvals-play").string();
+        EXPECT_EQ(posix_spawn(&child, program.c_str(), &actions, nullptr, argv.data(), envp.data()),
+                  0);
+        posix_spawn_file_actions_destroy(&actions);
+        int status = 0;
+        ::waitpid(child, &status, 0);
+
+        Outcome outcome;
+        outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        outcome.errors = root.read("errors");
+        outcome.quizRan = root.exists("record");
+        if (outcome.quizRan) {
+            std::istringstream record(root.read("record"));
+            std::getline(record, outcome.quizFolder);
+            std::getline(record, outcome.quizArguments);
+            fs::remove(root / "record");
+        }
+        return outcome;
+    }
+};
+
+TEST_F(Launcher, FirstUseCopiesTheInstalledDeckAndPlaysTheCopy) {
+    const Outcome outcome = play({});
+
+    ASSERT_TRUE(outcome.quizRan) << outcome.errors;
+    EXPECT_EQ(outcome.quizFolder, userDeck.string());
+    EXPECT_EQ(outcome.quizArguments, "0");
+    EXPECT_EQ(outcome.status, 7) << "the quiz replaces the launcher, so its status is the one";
+    EXPECT_EQ(namesIn(userDeck), pictures);
+    EXPECT_EQ(root.read(fs::relative(userDeck / "2.fire.bmp", root.path())), "BM 2.fire.bmp");
+    EXPECT_EQ(namesIn(dataHome / "quorvals"), std::set<std::string>{"deck"})
+        << "no temporary copy is left";
+    EXPECT_EQ(namesIn(installedDeck), pictures);
+}
+
+TEST_F(Launcher, AnExistingCopyIsKeptWithItsScores) {
+    fs::create_directories(userDeck);
+    root.write("data/quorvals/deck/1.water.bmp", "mine");
+    root.write("data/quorvals/deck/scores.txt", "1.water.bmp=3\r\n");
+
+    const Outcome outcome = play({});
+
+    ASSERT_TRUE(outcome.quizRan) << outcome.errors;
+    EXPECT_EQ(outcome.quizFolder, userDeck.string());
+    EXPECT_EQ(namesIn(userDeck), (std::set<std::string>{"1.water.bmp", "scores.txt"}));
+    EXPECT_EQ(root.read("data/quorvals/deck/scores.txt"), "1.water.bmp=3\r\n");
+    EXPECT_EQ(root.read("data/quorvals/deck/1.water.bmp"), "mine");
+}
+
+TEST_F(Launcher, AFolderGivenIsPlayedAndNoCopyIsMade) {
+    fs::create_directories(root / "my pictures");
+
+    const Outcome outcome = play({root / "my pictures"});
+
+    ASSERT_TRUE(outcome.quizRan) << outcome.errors;
+    EXPECT_EQ(outcome.quizFolder, root / "my pictures");
+    EXPECT_EQ(outcome.quizArguments, "0");
+    EXPECT_FALSE(fs::exists(dataHome));
+}
+
+// The XDG rules: an unset, empty or relative XDG_DATA_HOME means ~/.local/share.
+TEST_F(Launcher, WithoutAUsableDataHomeTheCopyGoesUnderHome) {
+    for (const char* value : std::initializer_list<const char*>{"", "relative/data", nullptr}) {
+        SCOPED_TRACE(value ? value : "(unset)");
+        if (value)
+            environment["XDG_DATA_HOME"] = value;
+        else
+            environment.erase("XDG_DATA_HOME");
+
+        const Outcome outcome = play({});
+
+        ASSERT_TRUE(outcome.quizRan) << outcome.errors;
+        EXPECT_EQ(outcome.quizFolder, root / "home/.local/share/quorvals/deck");
+        EXPECT_EQ(namesIn(outcome.quizFolder), pictures);
+    }
+}
+
+TEST_F(Launcher, FailuresAreReportedAndTheQuizDoesNotStart) {
+    struct Case {
+        const char* what;
+        std::function<void(Launcher&)> arrange;
+        std::vector<std::string> arguments;
+        std::string message;
+    };
+    const std::string missing = root / "missing";
+    const std::string deck = installedDeck.lexically_normal().string();
+    const std::vector<Case> cases{
+        {"a folder that does not exist",
+         [](Launcher&) {},
+         {missing},
+         "Cannot open folder \"" + missing + "\". No such file or directory"},
+        {"no installed deck",
+         [](Launcher& t) { fs::remove_all(t.installedDeck); },
+         {},
+         "Cannot open folder \"" + deck + "\". No such file or directory"},
+        {"no quiz beside the launcher",
+         [](Launcher& t) { fs::remove(t.bin / "quorvals"); },
+         {root.path()},
+         "Cannot start \"" + (bin / "quorvals").string() + "\"."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.arrange(*this);
+
+        const Outcome outcome = play(c.arguments);
+
+        EXPECT_EQ(outcome.status, 1);
+        EXPECT_FALSE(outcome.quizRan);
+        EXPECT_NE(outcome.errors.find(c.message), std::string::npos) << outcome.errors;
+        EXPECT_FALSE(fs::exists(userDeck)) << "no half-made copy is left";
+    }
+}
+
+} // namespace
+} // namespace quorvals
