@@ -113,11 +113,15 @@ Drawing CardPainter::drawText(const QString& text) {
         return std::string("there is no text to draw");
     char32_t missing = 0;
     Face* face = faceFor(text, missing);
-    if (!face)
-        return (FFixedFamily ? "the font \"" + FFaces.front()->font.family().toStdString() + "\""
-                             : std::string("no installed font")) +
-               " has the character " + QString::fromUcs4(&missing, 1).toStdString() +
-               QStringLiteral(" (U+%1)").arg(uint(missing), 4, 16, QChar('0')).toUpper().toStdString();
+    if (!face) {
+        const std::string character =
+            QString::fromUcs4(&missing, 1).toStdString() +
+            QStringLiteral(" (U+%1)").arg(uint(missing), 4, 16, QChar('0')).toUpper().toStdString();
+        if (FFixedFamily)
+            return "the font \"" + FFaces.front()->font.family().toStdString() +
+                   "\" lacks the character " + character;
+        return "no installed font has the character " + character;
+    }
     const bool single = text.size() <= 2 && text.toUcs4().size() == 1;
     int pixelSize = 0;
     if (single) {
