@@ -10,6 +10,8 @@ packages=(
     unicode-data libbz2-dev           # the Chinese deck: the Unihan database, read bzip2-compressed
     fonts-dejavu-core                 # the window's face
     fonts-wqy-zenhei                  # its fallback for Chinese, and the sample deck's glyphs
+    libqt6svg6                        # quorvals-deck: SVG pictures (Qt's image plugin)
+    unicode-data                      # quorvals-deck: the Unihan database for Chinese decks
     xvfb xauth xdotool x11-apps       # the end-to-end test: a real X server, key presses, screenshots
     clang libclang-rt-14-dev          # fuzzing and the sanitizer build
     python3 bc                        # the end-to-end test reads the screen; the launch timing
