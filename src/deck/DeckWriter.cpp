@@ -10,7 +10,6 @@
 #include <QDir>
 #include <stdexcept>
 #include <stdio.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace quorvals {
@@ -77,22 +76,21 @@ long long highestPictureNumber(const std::string& folder) {
 void writeNewFileWhole(const std::string& folder, const std::string& name,
                        std::string_view bytes) {
     const std::string path = folder + "/" + name;
-    // Not ending in ".bmp", so the quiz never lists a picture that is half written.
-    std::string temporary = folder + "/.quorvals-deck-XXXXXX";
-    const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
+    // Hidden and not ending in ".bmp", so the quiz never lists a picture that is half written.
+    static unsigned sequence = 0;
+    std::string temporary;
+    int fd = -1;
+    do {
+        temporary = folder + "/.quorvals-deck-" + std::to_string(::getpid()) + "-" +
+                    std::to_string(sequence++);
+        fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    } while (fd < 0 && errno == EEXIST);
     if (fd < 0)
         cannotCreate(path, errno);
     const auto fail = [&](int error) {
         ::unlink(temporary.c_str());
         cannotCreate(path, error);
     };
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    if (::fchmod(fd, 0666 & ~mask) != 0) {
-        const int error = errno;
-        ::close(fd);
-        fail(error);
-    }
     while (!bytes.empty()) {
         const ssize_t written = ::write(fd, bytes.data(), bytes.size());
         if (written < 0 && errno == EINTR)

@@ -45,15 +45,15 @@ std::string encodeBmp(int width, int height, std::span<const std::uint32_t> pixe
     put32(out, 0);
     put32(out, 0);
 
-    const std::string padding(rowSize - std::size_t(width) * 3, '\0');
-    for (int y = height - 1; y >= 0; --y) {
-        const std::uint32_t* row = pixels.data() + std::size_t(y) * std::size_t(width);
+    out.resize(offset + pixelBytes); // the padding stays zero
+    char* row = out.data() + offset;
+    for (int y = height - 1; y >= 0; --y, row += rowSize) {
+        const std::uint32_t* from = pixels.data() + std::size_t(y) * std::size_t(width);
         for (int x = 0; x < width; ++x) {
-            out.push_back(static_cast<char>(row[x] & 0xFF));
-            out.push_back(static_cast<char>((row[x] >> 8) & 0xFF));
-            out.push_back(static_cast<char>((row[x] >> 16) & 0xFF));
+            row[3 * x] = static_cast<char>(from[x] & 0xFF);
+            row[3 * x + 1] = static_cast<char>((from[x] >> 8) & 0xFF);
+            row[3 * x + 2] = static_cast<char>((from[x] >> 16) & 0xFF);
         }
-        out += padding;
     }
     return out;
 }
