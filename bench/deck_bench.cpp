@@ -1,5 +1,6 @@
 // Measures quorvals-deck making a Chinese deck against its floor: writing the same bytes as the
-// same number of new files, and flushing them to disk once, as the command does.
+// same number of new files, and flushing them to disk once, as the command does. The samples
+// are taken in turns, so outside load falls on all of them.
 // Usage: deck_bench QUORVALS_DECK [COUNT] [FOLDER]   (COUNT 3500; FOLDER: a temporary one)
 
 #include <algorithm>
@@ -104,7 +105,7 @@ int main(int argc, char** argv) {
     const std::string made = root + "/made";
     const std::string floor = root + "/floor";
 
-    std::vector<double> tool, dryRun, floorTimes;
+    std::vector<double> tool, reading, floorTimes;
     std::vector<File> files;
     for (int i = 0; i < kRuns; ++i) {
         std::filesystem::remove_all(made);
@@ -115,9 +116,10 @@ int main(int argc, char** argv) {
         run({deck, "chinese", "--count", count, "--quiet", made});
         tool.push_back(millisecondsSince(start));
 
+        // Start-up and reading the database, without drawing or writing.
         start = Clock::now();
-        run({deck, "chinese", "--count", count, "--quiet", "--dry-run", made + "-dry"});
-        dryRun.push_back(millisecondsSince(start));
+        run({deck, "chinese", "--count", "1", "--quiet", "--dry-run", made + "-dry"});
+        reading.push_back(millisecondsSince(start));
 
         if (files.empty())
             files = readFolder(made);
@@ -130,14 +132,17 @@ int main(int argc, char** argv) {
     for (const File& file : files)
         bytes += file.bytes.size();
 
-    std::printf("chinese deck (median of %d)        pictures       ms\n", kRuns);
-    std::printf("%-34s %8zu %8.1f\n", "quorvals-deck chinese", files.size(), median(tool));
-    std::printf("%-34s %8zu %8.1f\n", "  of which not writing (--dry-run)", files.size(),
-                median(dryRun));
-    std::printf("%-34s %8zu %8.1f\n", "floor: write the files, syncfs", files.size(),
-                median(floorTimes));
-    std::printf("%-34s %8.2f  target %.2f  (%.1f MB)\n", "ratio", median(tool) / median(floorTimes),
-                kTarget, bytes / 1e6);
+    const double whole = median(tool);
+    const double before = median(reading);
+    const double floorTime = median(floorTimes);
+    std::printf("chinese deck, %zu pictures, %.1f MB (median of %d)        ms   ratio  target\n",
+                files.size(), bytes / 1e6, kRuns);
+    std::printf("%-48s %8.1f %7.2f %7.2f\n", "quorvals-deck chinese", whole, whole / floorTime,
+                kTarget);
+    std::printf("%-48s %8.1f\n", "  start-up and reading Unihan (--count 1)", before);
+    std::printf("%-48s %8.1f %7.2f\n", "  drawing and writing (the rest)", whole - before,
+                (whole - before) / floorTime);
+    std::printf("%-48s %8.1f\n", "floor: write the same files, one syncfs", floorTime);
     std::filesystem::remove_all(root);
     return 0;
 }
