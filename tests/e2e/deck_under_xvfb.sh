@@ -15,17 +15,10 @@ printf '%s\n' '# character, meaning, reading' $'水\twater\tshui3' $'火\tfire\t
     $'山\tmountain\tshan1' $'木\ttree\tmu4' $'人\tperson\tren2' > "$work/hanzi.txt"
 "$deck" words --quiet "$work/hanzi.txt" "$work/deck"
 
-exec {displayfd}<> <(:)
-Xvfb -displayfd "$displayfd" -screen 0 800x600x24 -nolisten tcp -noreset >/dev/null 2>&1 &
-pids+=($!)
-read -r -t 20 number <&"$displayfd"
-export DISPLAY=":$number"
-
+source "$here/quiz_under_xvfb.sh"
+start_xvfb
 cd "$work/deck"
-"$quorvals" >/dev/null 2>&1 &
-pids+=($!)
-window=$(timeout 20 xdotool search --sync --onlyvisible --name "^Chinese Quorvals$" | head -n 1)
-sleep 1
+start_quiz "$quorvals"
 xwd -id "$window" -silent > "$work/screen.xwd"
 
 # The picture box sits at (24, 8) in the window and shows the picture at its natural size.
@@ -58,11 +51,5 @@ PY
 answer=$(echo "$shown" | cut -d. -f2)
 echo "on show: $shown"
 
-xdotool windowfocus --sync "$window"
-xdotool type --delay 30 "$answer"
-xdotool key Return
-for _ in $(seq 50); do [ -s scores.txt ] && break; sleep 0.1; done
-if ! grep -qF "$shown=1"$'\r' scores.txt; then
-    echo "FAIL: scores.txt does not record $shown:"; cat -A scores.txt 2>/dev/null; exit 1
-fi
+answer_and_expect_score "$shown" "$answer"
 echo "answered '$answer' with real key presses on a quorvals-deck deck; scores.txt recorded it"
