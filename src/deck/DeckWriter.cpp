@@ -4,6 +4,7 @@
 #include "platform/PictureFolder.h"
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
@@ -73,8 +74,32 @@ long long highestPictureNumber(const std::string& folder) {
     return highest;
 }
 
+namespace {
+
+// Holds Ctrl-C and termination back while one file is written, so that they never leave a
+// temporary file behind; they take effect as soon as it is whole.
+class SignalsHeld {
+public:
+    SignalsHeld() {
+        sigset_t held;
+        sigemptyset(&held);
+        for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT})
+            sigaddset(&held, signal);
+        ::sigprocmask(SIG_BLOCK, &held, &FBefore);
+    }
+    ~SignalsHeld() { ::sigprocmask(SIG_SETMASK, &FBefore, nullptr); }
+    SignalsHeld(const SignalsHeld&) = delete;
+    SignalsHeld& operator=(const SignalsHeld&) = delete;
+
+private:
+    sigset_t FBefore;
+};
+
+} // namespace
+
 void writeNewFileWhole(const std::string& folder, const std::string& name,
                        std::string_view bytes) {
+    const SignalsHeld held;
     const std::string path = folder + "/" + name;
     // Hidden and not ending in ".bmp", so the quiz never lists a picture that is half written.
     static unsigned sequence = 0;

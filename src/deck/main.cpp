@@ -265,8 +265,13 @@ int runChinese(int argc, char** argv) {
         throw UsageError("--answer is meaning or pinyin, not \"" + answerKind + "\"");
 
     CardPainter painter(QString::fromStdString(arguments.value("--font")));
+    const bool showReading = !arguments.flags.count("--quiet") && ::isatty(STDERR_FILENO);
+    if (showReading)
+        std::fputs("Reading the Unihan database...", stderr);
     const std::vector<ChineseCharacter> ranked = rankedChineseCharacters(
         QString::fromStdString(arguments.value("--unihan", "/usr/share/unicode")));
+    if (showReading)
+        std::fputs("\r\033[K", stderr);
     if (std::size_t(first) > ranked.size())
         throw std::runtime_error("The database ranks " + std::to_string(ranked.size()) +
                                  " characters; --first " + std::to_string(first) +

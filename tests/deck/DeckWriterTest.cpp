@@ -101,5 +101,31 @@ TEST(DeckWriter, CreatesTheFolderAndNeverReplacesAFile) {
     EXPECT_EQ(folder.listingOrder().size(), 2u) << "the temporary file is gone";
 }
 
+TEST(DeckWriter, ATerminatedRunLeavesOnlyWholePictures) {
+    QByteArray list;
+    for (int i = 0; i < 2000; ++i)
+        list += "word " + QByteArray::number(i) + "\tanswer" + QByteArray::number(i) + "\n";
+    for (const std::size_t madeBefore : {1, 50, 200, 400}) {
+        TempFolder folder;
+        QProcess process;
+        process.start(QStringLiteral(QUORVALS_DECK),
+                      {"words", "--quiet", "-", QString::fromStdString(folder.path())});
+        process.write(list);
+        process.closeWriteChannel();
+        while (!process.waitForFinished(2) && folder.listingOrder().size() < madeBefore) {
+        }
+        process.terminate();
+        process.waitForFinished(10000);
+        EXPECT_EQ(process.exitStatus(), QProcess::CrashExit) << "the run had ended already";
+
+        const std::vector<std::string> names = folder.listingOrder();
+        EXPECT_LT(names.size(), 2000u);
+        for (const std::string& name : names) {
+            ASSERT_NE(name[0], '.') << "a temporary file is left: " << name;
+            EXPECT_EQ(loadPictureFile(folder / name).size(), QSize(97, 89)) << name;
+        }
+    }
+}
+
 } // namespace
 } // namespace quorvals
