@@ -178,9 +178,10 @@ int runWords(int argc, char** argv) {
         throw UsageError("words needs a LIST and a DIR");
     const std::string& listPath = arguments.positional[0];
     const Columns columns = parseColumns(arguments.value("--columns", "1,2"));
+    const QByteArray bytes = readInput(listPath);
     WordList list;
     try {
-        list = readWordList(QString::fromStdString(listPath), readInput(listPath), columns);
+        list = readWordList(QString::fromStdString(listPath), bytes, columns);
     } catch (const std::runtime_error& error) {
         throw std::runtime_error(placeName(listPath) + ": " + error.what());
     }
