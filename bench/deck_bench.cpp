@@ -1,7 +1,7 @@
 // Measures quorvals-deck making a Chinese deck against its floor: writing the same bytes as the
 // same number of new files, and flushing them to disk once, as the command does. The samples
 // are taken in turns, so outside load falls on all of them.
-// Usage: deck_bench QUORVALS_DECK [COUNT] [FOLDER]   (COUNT 3500; FOLDER: a temporary one)
+// Usage: deck_bench QUORVALS_DECK [COUNT] [RUNS]   (3500 pictures, 5 runs; in $TMPDIR or /tmp)
 
 #include <algorithm>
 #include <chrono>
@@ -22,7 +22,6 @@ extern char** environ;
 
 namespace {
 
-constexpr int kRuns = 5;
 constexpr double kTarget = 3.0;
 
 using Clock = std::chrono::steady_clock;
@@ -92,22 +91,20 @@ void writeFloor(const std::string& folder, const std::vector<File>& files) {
 
 int main(int argc, char** argv) {
     if (argc < 2) {
-        std::fprintf(stderr, "usage: %s QUORVALS_DECK [COUNT] [FOLDER]\n", argv[0]);
+        std::fprintf(stderr, "usage: %s QUORVALS_DECK [COUNT] [RUNS]\n", argv[0]);
         return 2;
     }
     const std::string deck = argv[1];
     const std::string count = argc > 2 ? argv[2] : "3500";
-    std::string root = argc > 3 ? argv[3] : "";
-    if (root.empty()) {
-        std::string pattern = (std::filesystem::temp_directory_path() / "deck-bench-XXXXXX").string();
-        root = ::mkdtemp(pattern.data());
-    }
+    const int runs = argc > 3 ? std::max(1, std::atoi(argv[3])) : 5;
+    std::string pattern = (std::filesystem::temp_directory_path() / "deck-bench-XXXXXX").string();
+    const std::string root = ::mkdtemp(pattern.data());
     const std::string made = root + "/made";
     const std::string floor = root + "/floor";
 
     std::vector<double> tool, reading, floorTimes;
     std::vector<File> files;
-    for (int i = 0; i < kRuns; ++i) {
+    for (int i = 0; i < runs; ++i) {
         std::filesystem::remove_all(made);
         std::filesystem::remove_all(floor);
         ::sync(); // each run starts with nothing of the last one left to write
@@ -136,7 +133,7 @@ int main(int argc, char** argv) {
     const double before = median(reading);
     const double floorTime = median(floorTimes);
     std::printf("chinese deck, %zu pictures, %.1f MB (median of %d)        ms   ratio  target\n",
-                files.size(), bytes / 1e6, kRuns);
+                files.size(), bytes / 1e6, runs);
     std::printf("%-48s %8.1f %7.2f %7.2f\n", "quorvals-deck chinese", whole, whole / floorTime,
                 kTarget);
     std::printf("%-48s %8.1f\n", "  start-up and reading Unihan (--count 1)", before);
