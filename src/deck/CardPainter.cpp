@@ -134,8 +134,8 @@ Drawing CardPainter::drawText(const QString& text) {
         pixelSize = face->largestFitting(text);
     }
     if (pixelSize < kSmallestPixelSize)
-        return "the text is too long to draw legibly in " + std::to_string(kPictureWidth) +
-               " x " + std::to_string(kPictureHeight) + " pixels";
+        return "the text is too long to draw legibly in " + std::to_string(kPictureWidth) + " x " +
+               std::to_string(kPictureHeight) + " pixels";
 
     QImage image = blankPicture();
     QPainter painter(&image);
@@ -150,8 +150,8 @@ Drawing CardPainter::drawText(const QString& text) {
 
 QImage CardPainter::fitPicture(const QImage& source) {
     QImage image = blankPicture();
-    const QImage scaled = source.scaled(kPictureWidth, kPictureHeight, Qt::KeepAspectRatio,
-                                        Qt::SmoothTransformation);
+    const QImage scaled =
+        source.scaled(kPictureWidth, kPictureHeight, Qt::KeepAspectRatio, Qt::SmoothTransformation);
     QPainter painter(&image);
     painter.drawImage((kPictureWidth - scaled.width()) / 2, (kPictureHeight - scaled.height()) / 2,
                       scaled);

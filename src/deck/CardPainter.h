@@ -2,10 +2,10 @@
 
 #include "DeckWriter.h"
 
+#include <memory>
 #include <QFont>
 #include <QString>
 #include <QStringList>
-#include <memory>
 #include <vector>
 
 namespace quorvals {

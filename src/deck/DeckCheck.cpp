@@ -73,8 +73,8 @@ DeckCheck checkDeck(const std::string& folder) {
         }
         const std::string answer = answerTextOf(name);
         if (std::count(name.begin(), name.end(), '.') < 2)
-            problem("asks for " + quoted(answer) +
-                    ", the ending: put a number in front (1." + name + ")");
+            problem("asks for " + quoted(answer) + ", the ending: put a number in front (1." +
+                    name + ")");
         else if (answer.empty())
             problem("asks for an empty answer");
         else
@@ -83,8 +83,7 @@ DeckCheck checkDeck(const std::string& folder) {
     for (const auto& [answer, names] : byAnswer) {
         if (names.size() < 2)
             continue;
-        check.problems.push_back("the answer " + quoted(answer) + " is shared by " +
-                                 joined(names));
+        check.problems.push_back("the answer " + quoted(answer) + " is shared by " + joined(names));
     }
     for (const auto& [key, names] : byFoldedName) {
         if (names.size() < 2)
@@ -93,10 +92,9 @@ DeckCheck checkDeck(const std::string& folder) {
                                  " for one picture: their names differ only in letter case");
     }
     if (check.showable < QuestionComposer::kOptionCount)
-        check.problems.push_back("the quiz needs at least " +
-                                 std::to_string(QuestionComposer::kOptionCount) +
-                                 " pictures it can show; this deck has " +
-                                 std::to_string(check.showable));
+        check.problems.push_back(
+            "the quiz needs at least " + std::to_string(QuestionComposer::kOptionCount) +
+            " pictures it can show; this deck has " + std::to_string(check.showable));
     return check;
 }
 

@@ -97,8 +97,7 @@ private:
 
 } // namespace
 
-void writeNewFileWhole(const std::string& folder, const std::string& name,
-                       std::string_view bytes) {
+void writeNewFileWhole(const std::string& folder, const std::string& name, std::string_view bytes) {
     const SignalsHeld held;
     const std::string path = folder + "/" + name;
     // Hidden and not ending in ".bmp", so the quiz never lists a picture that is half written.
@@ -175,10 +174,10 @@ void DeckWriter::add(const std::string& where, std::string_view answer,
     if (FOptions.dryRun) {
         std::printf("%s/%s\n", FFolder.c_str(), name.c_str());
     } else {
-        const std::string bytes = encodeBmp(
-            image.width(), image.height(),
-            std::span(reinterpret_cast<const std::uint32_t*>(image.constBits()),
-                      std::size_t(image.width()) * std::size_t(image.height())));
+        const std::string bytes =
+            encodeBmp(image.width(), image.height(),
+                      std::span(reinterpret_cast<const std::uint32_t*>(image.constBits()),
+                                std::size_t(image.width()) * std::size_t(image.height())));
         try {
             writeNewFileWhole(FFolder, name, bytes);
         } catch (const std::runtime_error& error) {

@@ -1,9 +1,9 @@
 #pragma once
 
-#include <QImage>
 #include <chrono>
 #include <functional>
 #include <optional>
+#include <QImage>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -39,7 +39,8 @@ public:
     // How many pictures the run will try, for the progress line.
     void setTotal(int total) { FTotal = total; }
     // `where` names the input ("words.txt:3"); `draw` runs only for an answer that is accepted.
-    void add(const std::string& where, std::string_view answer, const std::function<Drawing()>& draw);
+    void add(const std::string& where, std::string_view answer,
+             const std::function<Drawing()>& draw);
     void refuse(const std::string& where, std::string_view answer, const std::string& reason);
     // Makes what was written durable, prints the summary; the exit status: 1 when anything was
     // refused or failed.

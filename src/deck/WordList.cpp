@@ -1,9 +1,9 @@
 #include "WordList.h"
 
+#include <map>
 #include <QStringDecoder>
 #include <QTextDocumentFragment>
 #include <QXmlStreamReader>
-#include <map>
 #include <set>
 #include <stdexcept>
 
@@ -26,9 +26,9 @@ std::set<int> linesNotUtf8(const QByteArray& bytes) {
 
 QChar separatorNamed(const QString& name) {
     static const std::map<QString, QChar> named = {
-        {QStringLiteral("tab"), '\t'},   {QStringLiteral("comma"), ','},
+        {QStringLiteral("tab"), '\t'},      {QStringLiteral("comma"), ','},
         {QStringLiteral("semicolon"), ';'}, {QStringLiteral("space"), ' '},
-        {QStringLiteral("pipe"), '|'},   {QStringLiteral("colon"), ':'},
+        {QStringLiteral("pipe"), '|'},      {QStringLiteral("colon"), ':'},
     };
     const auto found = named.find(name.toLower());
     if (found != named.end())
@@ -73,7 +73,8 @@ private:
     void endLine() {
         if (atEnd())
             return;
-        if (FText[FPosition] == '\r' && FPosition + 1 < FText.size() && FText[FPosition + 1] == '\n')
+        if (FText[FPosition] == '\r' && FPosition + 1 < FText.size() &&
+            FText[FPosition + 1] == '\n')
             ++FPosition;
         ++FPosition;
         ++FLine;
@@ -216,9 +217,8 @@ WordList readKvtml(const QByteArray& bytes, Columns columns) {
 
 WordList readWordList(const QString& name, const QByteArray& bytes, Columns columns) {
     const QByteArray start = bytes.left(64).trimmed();
-    if (name.endsWith(QLatin1String(".kvtml"), Qt::CaseInsensitive) ||
-        start.startsWith("<?xml") || start.startsWith("\xEF\xBB\xBF<?xml") ||
-        start.startsWith("<kvtml"))
+    if (name.endsWith(QLatin1String(".kvtml"), Qt::CaseInsensitive) || start.startsWith("<?xml") ||
+        start.startsWith("\xEF\xBB\xBF<?xml") || start.startsWith("<kvtml"))
         return readKvtml(bytes, columns);
     return readTextList(bytes, columns);
 }

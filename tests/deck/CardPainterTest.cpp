@@ -1,4 +1,5 @@
 #include "CardPainter.h"
+
 #include "DeckSupport.h"
 
 #include <QPainter>
@@ -23,8 +24,8 @@ protected:
 
 TEST_F(CardPainterTest, DrawsTextLargeAndCentredInThePictureBox) {
     CardPainter painter;
-    for (const QString& text : {QStringLiteral("水"), QStringLiteral("W"),
-                                QStringLiteral("飞机"), QStringLiteral("good morning")}) {
+    for (const QString& text : {QStringLiteral("水"), QStringLiteral("W"), QStringLiteral("飞机"),
+                                QStringLiteral("good morning")}) {
         SCOPED_TRACE(text.toStdString());
         const Drawing drawing = painter.drawText(text);
         ASSERT_TRUE(std::holds_alternative<QImage>(drawing)) << std::get<std::string>(drawing);

@@ -1,5 +1,6 @@
-#include "BmpEncoder.h"
 #include "DeckCheck.h"
+
+#include "BmpEncoder.h"
 #include "DeckStatus.h"
 #include "DeckSupport.h"
 #include "TempFolder.h"
@@ -67,8 +68,8 @@ TEST(DeckCheck, ASoundDeckAndOneTooSmall) {
 
 TEST(DeckStatus, CountsEachPictureOnceByItsScoreLine) {
     TempFolder folder;
-    folder.touch({"1.a.bmp", "2.b.bmp", "3.c.bmp", "4.d.bmp", "5.e.bmp", "6.f.bmp", "7.g.bmp",
-                  "8.h.bmp"});
+    folder.touch(
+        {"1.a.bmp", "2.b.bmp", "3.c.bmp", "4.d.bmp", "5.e.bmp", "6.f.bmp", "7.g.bmp", "8.h.bmp"});
     // Names match ignoring case; the first line of a name counts; gone pictures do not.
     folder.write("scores.txt", "1.A.BMP=3\r\n2.b.bmp= +7\r\n3.c.bmp=1\r\n3.c.bmp=5\r\n"
                                "4.d.bmp=2\r\n5.e.bmp=0\r\n6.f.bmp=lots\r\n9.gone.bmp=4\r\n");

@@ -1,5 +1,6 @@
-#include "DeckSupport.h"
 #include "DeckWriter.h"
+
+#include "DeckSupport.h"
 #include "TempFolder.h"
 
 #include <filesystem>
@@ -27,17 +28,17 @@ TEST(DeckWriter, RefusesEveryAnswerTheQuizCouldNotAskExactly) {
     for (const auto& c : cases)
         EXPECT_EQ(answerRefusal(c.answer, 100).value_or("accepted"), c.reason) << c.answer;
 
-    for (const std::string& good : {std::string("water"), std::string("shui3"),
-                                    std::string("big apple"), std::string("水"),
-                                    std::string(247, 'a')})
+    for (const std::string& good :
+         {std::string("water"), std::string("shui3"), std::string("big apple"), std::string("水"),
+          std::string(247, 'a')})
         EXPECT_FALSE(answerRefusal(good, 100)) << good;
 }
 
 TEST(DeckWriter, RefusedLinesAreNamedAndTheRestAreStillMade) {
     TempFolder folder;
-    const test::Run run = test::runDeck(
-        {"words", "-", QString::fromStdString(folder.path())},
-        "one\tone\nslash\tand/or\ndot\tetc.\nequals\te=mc2\nempty\t\ntwo\ttwo\n");
+    const test::Run run =
+        test::runDeck({"words", "-", QString::fromStdString(folder.path())},
+                      "one\tone\nslash\tand/or\ndot\tetc.\nequals\te=mc2\nempty\t\ntwo\ttwo\n");
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_EQ(run.err,
               "standard input:2: refused \"and/or\": the answer holds \"/\", which no file name "
@@ -63,10 +64,10 @@ TEST(DeckWriter, ExtendsADeckAfterItsHighestNumberAndTouchesNothingElse) {
     const QString list = QString::fromStdString(folder / "list.txt");
     folder.write("list.txt", "A\tant\nB\tbee\n");
 
-    EXPECT_EQ(test::runDeck({"words", "--dry-run", list, QString::fromStdString(folder.path())})
-                  .out,
-              folder / "13.ant.bmp\n" + folder / "14.bee.bmp\n" + "Would make 2 pictures in " +
-                  folder.path() + " (numbers 13 to 14)\n");
+    EXPECT_EQ(
+        test::runDeck({"words", "--dry-run", list, QString::fromStdString(folder.path())}).out,
+        folder / "13.ant.bmp\n" + folder / "14.bee.bmp\n" + "Would make 2 pictures in " +
+            folder.path() + " (numbers 13 to 14)\n");
     EXPECT_FALSE(folder.exists("13.ant.bmp"));
 
     for (int run = 0; run < 2; ++run)
@@ -84,9 +85,9 @@ TEST(DeckWriter, ExtendsADeckAfterItsHighestNumberAndTouchesNothingElse) {
 TEST(DeckWriter, CreatesTheFolderAndNeverReplacesAFile) {
     TempFolder folder;
     const std::string nested = folder / "new/deck";
-    EXPECT_EQ(test::runDeck({"words", "--quiet", "-", QString::fromStdString(nested)}, "x\tx\n")
-                  .exitCode,
-              0);
+    EXPECT_EQ(
+        test::runDeck({"words", "--quiet", "-", QString::fromStdString(nested)}, "x\tx\n").exitCode,
+        0);
     EXPECT_TRUE(std::filesystem::exists(nested + "/1.x.bmp"));
 
     folder.write("1.taken.bmp", "mine");

@@ -46,10 +46,10 @@ TEST(RoundTrip, WordsFromAnkiExportsAndKvtml) {
                   .exitCode,
               1);
     const test::ReadDeck read = test::readDeckAsTheQuiz(folder.path());
-    EXPECT_EQ(answersInOrder(read),
-              (std::vector<std::string>{"cow", "sheep", "pig", "chicken", "horse", "paris",
-                                        "new york", "rome", "switzerland", "oslo", "car", "boat",
-                                        "che1", "chuan2"}));
+    EXPECT_EQ(
+        answersInOrder(read),
+        (std::vector<std::string>{"cow", "sheep", "pig", "chicken", "horse", "paris", "new york",
+                                  "rome", "switzerland", "oslo", "car", "boat", "che1", "chuan2"}));
     expectPictureBoxSize(read);
 }
 
@@ -65,17 +65,19 @@ TEST(RoundTrip, PicturesInEveryFormatScaledToFit) {
     ASSERT_TRUE(icon.save(QString::fromStdString(folder / "leaf.png")));
     ASSERT_TRUE(photo.save(QString::fromStdString(folder / "Sky Blue.bmp")));
     // One red pixel, written out by hand.
-    folder.write("dot.gif", std::string("GIF89a\x01\x00\x01\x00\x80\x00\x00\xFF\x00\x00\x00\x00\x00"
-                                        ",\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02\x44\x01\x00;",
-                                        36));
+    folder.write("dot.gif",
+                 std::string("GIF89a\x01\x00\x01\x00\x80\x00\x00\xFF\x00\x00\x00\x00\x00"
+                             ",\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02\x44\x01\x00;",
+                             36));
     folder.write("answers.txt", "# file name, then its answer\nflag.svg\tchina\n");
 
     const std::string deck = folder / "deck";
     const test::Run run = test::runDeck(
         {"pictures", "--answers", QString::fromStdString(folder / "answers.txt"),
          QString::fromStdString(folder / "sea.jpg"), QString::fromStdString(folder / "leaf.png"),
-         QString::fromStdString(folder / "Sky Blue.bmp"), QString::fromStdString(folder / "dot.gif"),
-         data("flag.svg"), QString::fromStdString(deck)});
+         QString::fromStdString(folder / "Sky Blue.bmp"),
+         QString::fromStdString(folder / "dot.gif"), data("flag.svg"),
+         QString::fromStdString(deck)});
     EXPECT_EQ(run.exitCode, 0) << run.err;
     const test::ReadDeck read = test::readDeckAsTheQuiz(deck);
     EXPECT_EQ(answersInOrder(read),
@@ -121,9 +123,9 @@ TEST(RoundTrip, ChineseCharactersByRankWithEitherAnswer) {
 
 TEST(RoundTrip, AMissingDatabaseMakesNothing) {
     TempFolder folder;
-    const test::Run run = test::runDeck(
-        {"chinese", "--unihan", QString::fromStdString(folder / "nowhere"),
-         QString::fromStdString(folder / "deck")});
+    const test::Run run =
+        test::runDeck({"chinese", "--unihan", QString::fromStdString(folder / "nowhere"),
+                       QString::fromStdString(folder / "deck")});
     EXPECT_EQ(run.exitCode, 2);
     EXPECT_EQ(run.err.rfind("quorvals-deck: ", 0), 0u) << run.err;
     EXPECT_FALSE(folder.exists("deck"));

@@ -1,5 +1,6 @@
-#include "DeckSupport.h"
 #include "WordList.h"
+
+#include "DeckSupport.h"
 
 #include <fstream>
 #include <iterator>
@@ -32,12 +33,11 @@ void expectList(const WordList& list, const std::vector<Expected>& expected) {
 }
 
 TEST(WordList, ReadsAnAnkiExportWithItsHeadersAndExtraColumns) {
-    expectList(readWordList("farm-anki.txt", dataFile("farm-anki.txt"), {}),
-               {{5, "牛", "cow"},
-                {6, "羊", "sheep"},
-                {7, "猪", "pig"},
-                {9, "鸡", "chicken"},
-                {10, "马", "horse"}});
+    expectList(readWordList("farm-anki.txt", dataFile("farm-anki.txt"), {}), {{5, "牛", "cow"},
+                                                                              {6, "羊", "sheep"},
+                                                                              {7, "猪", "pig"},
+                                                                              {9, "鸡", "chicken"},
+                                                                              {10, "马", "horse"}});
 }
 
 TEST(WordList, FollowsCommaSeparatorQuotingAndHtml) {
@@ -50,11 +50,11 @@ TEST(WordList, FollowsCommaSeparatorQuotingAndHtml) {
 }
 
 TEST(WordList, ChosenColumnsAndLinesThatLackOne) {
-    const QByteArray list = "\xEF\xBB\xBF水\twater\tshui3\r\n火\tfire\r\n  \r\n木\tbad\xFF\tmu4\r\n";
-    expectList(readWordList("-", list, {1, 3}),
-               {{1, "水", "shui3"},
-                {2, "火", "", "there is no answer in column 3"},
-                {4, "", "", "the line is not valid UTF-8"}});
+    const QByteArray list =
+        "\xEF\xBB\xBF水\twater\tshui3\r\n火\tfire\r\n  \r\n木\tbad\xFF\tmu4\r\n";
+    expectList(readWordList("-", list, {1, 3}), {{1, "水", "shui3"},
+                                                 {2, "火", "", "there is no answer in column 3"},
+                                                 {4, "", "", "the line is not valid UTF-8"}});
 }
 
 TEST(WordList, ReadsKvtmlTranslationsByLanguage) {
@@ -66,8 +66,9 @@ TEST(WordList, ReadsKvtmlTranslationsByLanguage) {
 }
 
 TEST(WordList, KvtmlOfTheOlderFormAndBrokenXml) {
-    expectList(readWordList("-", "<?xml version=\"1.0\"?><kvtml><e><o>dog</o><t>Hund</t></e></kvtml>", {}),
-               {{1, "dog", "Hund"}});
+    expectList(
+        readWordList("-", "<?xml version=\"1.0\"?><kvtml><e><o>dog</o><t>Hund</t></e></kvtml>", {}),
+        {{1, "dog", "Hund"}});
     try {
         readWordList("broken.kvtml", "<kvtml>\n<entry><translation id=\"0\">\n</kvtml>", {});
         FAIL() << "broken XML was read";
