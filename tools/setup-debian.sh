@@ -16,6 +16,7 @@ play=(
     qt6-wayland                       # the window runs natively in a Wayland session
     fonts-dejavu-core                 # the window's face
     fonts-wqy-zenhei                  # its fallback for Chinese, and the sample deck's glyphs
+    libqt6svg6                        # quorvals-deck: SVG pictures (Qt's image plugin)
 )
 test=(
     libgtest-dev                      # the unit tests

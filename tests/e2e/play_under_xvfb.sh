@@ -22,17 +22,10 @@ for number, (name, (r, g, b)) in enumerate(colors.items(), 1):
     open(f"{sys.argv[1]}/{number}.{name}.bmp", "wb").write(header + info + pixels)
 PY
 
-exec {displayfd}<> <(:)
-Xvfb -displayfd "$displayfd" -screen 0 800x600x24 -nolisten tcp -noreset >/dev/null 2>&1 &
-pids+=($!)
-read -r -t 20 number <&"$displayfd"
-export DISPLAY=":$number"
-
+source "$here/quiz_under_xvfb.sh"
+start_xvfb
 cd "$work"
-"$quorvals" >/dev/null 2>&1 &
-pids+=($!)
-window=$(timeout 20 xdotool search --sync --onlyvisible --name "^Chinese Quorvals$" | head -n 1)
-sleep 1
+start_quiz "$quorvals"
 xwd -id "$window" -silent > screen.xwd
 color=$(python3 "$here/xwd_pixel.py" screen.xwd $((24 + 20)) $((8 + 20)))
 case "$color" in
@@ -41,13 +34,8 @@ case "$color" in
 esac
 rm screen.xwd
 
-xdotool windowfocus --sync "$window"
-xdotool type --delay 30 "$answer"
-xdotool key Return
-for _ in $(seq 50); do [ -s scores.txt ] && break; sleep 0.1; done
-if ! grep -q $'\.'"$answer"$'\.bmp=1\r$' scores.txt; then
-    echo "FAIL: scores.txt does not record $answer:"; cat -A scores.txt 2>/dev/null; exit 1
-fi
+picture=$(ls ./*."$answer".bmp)
+answer_and_expect_score "${picture#./}" "$answer"
 echo "answered '$answer' with real key presses; scores.txt recorded it"
 
 # A second copy in the same folder must refuse: it shows the error box and ends once it closes.

@@ -45,7 +45,9 @@ touch "$root/var/lib/dpkg/status" "$root/var/lib/dpkg/available"
 find "$root" | sort >"$work/before"
 dpkg=(dpkg --root="$root" --log=/dev/null --force-depends)
 "${dpkg[@]}" -i "$deb" >"$work/dpkg.log" 2>&1 || { cat "$work/dpkg.log"; fail "dpkg -i failed"; }
-[ -x "$root/usr/bin/quorvals" ] && [ -x "$root/usr/bin/quorvals-play" ] || fail "programs not installed"
+for program in quorvals quorvals-deck quorvals-play; do
+    [ -x "$root/usr/bin/$program" ] || fail "$program not installed"
+done
 echo "installed into $root"
 
 exec {displayfd}<> <(:)

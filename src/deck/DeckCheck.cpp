@@ -1,0 +1,109 @@
+#include "DeckCheck.h"
+
+#include "composer/QuestionComposer.h"
+#include "DeckWriter.h"
+#include "PictureLoader.h"
+#include "platform/PictureFolder.h"
+#include "text/CaseFold.h"
+
+#include <algorithm>
+#include <QImageReader>
+#include <map>
+
+namespace quorvals {
+namespace {
+
+std::string quoted(const std::string& text) {
+    return "\"" + text + "\"";
+}
+
+std::string joined(const std::vector<std::string>& names) {
+    std::string list;
+    for (const std::string& name : names)
+        list += (list.empty() ? "" : ", ") + name;
+    return list;
+}
+
+} // namespace
+
+DeckCheck checkDeck(const std::string& folder) {
+    DeckCheck check;
+    std::vector<std::pair<std::string, bool>> entries;
+    PictureFolder::list(folder, [&](const PictureFolder::Entry& entry) {
+        entries.emplace_back(std::string(entry.name), entry.isRegularFile);
+    });
+    // Names sorted by number, then by name, so the report reads in deck order.
+    const auto number = [](const std::string& name) {
+        const std::string digits = name.substr(0, name.find('.'));
+        return !digits.empty() && digits.size() <= 18 &&
+                       digits.find_first_not_of("0123456789") == std::string::npos
+                   ? std::stoll(digits)
+                   : -1;
+    };
+    std::sort(entries.begin(), entries.end(), [&](const auto& a, const auto& b) {
+        return std::pair(number(a.first), a.first) < std::pair(number(b.first), b.first);
+    });
+
+    std::map<std::string, std::vector<std::string>> byAnswer;
+    std::map<std::string, std::vector<std::string>> byFoldedName;
+    for (const auto& [name, isRegularFile] : entries) {
+        ++check.pictures;
+        const auto problem = [&](const std::string& text) {
+            check.problems.push_back(name + ": " + text);
+        };
+        byFoldedName[caseFoldKey(name)].push_back(name);
+        if (name.find_first_of("=\r\n") != std::string::npos) {
+            problem("the name holds \"=\" or a line break, so scores.txt cannot keep its score");
+            continue;
+        }
+        if (!isRegularFile) {
+            problem("the quiz cannot show it: not a regular file");
+            continue;
+        }
+        try {
+            // A pixel beyond the box is enough to tell that the quiz clips it; the loader reads
+            // no more of a huge file than that needs.
+            const std::string path = folder + "/" + name;
+            const QImage corner = loadPictureFile(path, QSize(kPictureWidth + 1, kPictureHeight + 1));
+            ++check.showable;
+            if (corner.width() > kPictureWidth || corner.height() > kPictureHeight) {
+                const QSize size = QImageReader(QString::fromStdString(path)).size();
+                problem((size.isValid() ? std::to_string(size.width()) + " x " +
+                                              std::to_string(size.height()) + " is larger"
+                                        : std::string("it is larger")) +
+                        " than the picture box (" + std::to_string(kPictureWidth) + " x " +
+                        std::to_string(kPictureHeight) +
+                        "); the quiz shows only its top-left corner");
+            }
+        } catch (const std::exception& error) {
+            problem(std::string("the quiz cannot show it: ") + error.what());
+            continue;
+        }
+        const std::string answer = answerTextOf(name);
+        if (std::count(name.begin(), name.end(), '.') < 2)
+            problem("asks for " + quoted(answer) + ", the ending: put a number in front (1." +
+                    name + ")");
+        else if (answer.empty())
+            problem("asks for an empty answer");
+        else
+            byAnswer[answer].push_back(name);
+    }
+    for (const auto& [answer, names] : byAnswer) {
+        if (names.size() < 2)
+            continue;
+        check.problems.push_back("the answer " + quoted(answer) + " is shared by " + joined(names));
+    }
+    for (const auto& [key, names] : byFoldedName) {
+        if (names.size() < 2)
+            continue;
+        check.problems.push_back("the quiz takes " + joined(names) +
+                                 " for one picture: their names differ only in letter case");
+    }
+    if (check.showable < QuestionComposer::kOptionCount)
+        check.problems.push_back(
+            "the quiz needs at least " + std::to_string(QuestionComposer::kOptionCount) +
+            " pictures it can show; this deck has " + std::to_string(check.showable));
+    return check;
+}
+
+} // namespace quorvals

@@ -1,0 +1,74 @@
+#include "DeckStatus.h"
+
+#include "composer/QuestionComposer.h"
+#include "platform/PictureFolder.h"
+#include "scores/ScoreFile.h"
+#include "scores/ScoreStore.h"
+#include "text/IntegerText.h"
+
+#include <cstdio>
+
+namespace quorvals {
+namespace {
+
+constexpr int kBarWidth = 30;
+
+} // namespace
+
+DeckStatus deckStatus(const std::string& folder) {
+    DeckStatus status;
+    ScoreStore scores;
+    const ScoreFile file(folder);
+    status.hasScoreFile = file.exists();
+    if (status.hasScoreFile)
+        file.load(scores);
+    PictureFolder::list(folder, [&](const PictureFolder::Entry& entry) {
+        if (!entry.isRegularFile)
+            return;
+        const std::string_view value = scores.valueOf(entry.name);
+        if (value.empty()) {
+            ++status.neverSeen;
+            return;
+        }
+        try {
+            const std::int32_t score = textToInteger(value);
+            if (score >= QuestionComposer::kLearnedScore)
+                ++status.learned;
+            else if (score > 0)
+                ++status.inProgress;
+            else
+                ++status.fresh;
+        } catch (const std::exception&) {
+            ++status.unreadable;
+        }
+    });
+    return status;
+}
+
+std::string statusTable(const DeckStatus& status) {
+    const int total = status.total();
+    std::string table;
+    const auto row = [&](const char* label, int count) {
+        const int filled = total ? (count * kBarWidth + total / 2) / total : 0;
+        char line[160];
+        std::snprintf(line, sizeof line, "%-20s %6d  %s%s %3d%%\n", label, count,
+                      std::string(std::size_t(filled), '#').c_str(),
+                      std::string(std::size_t(kBarWidth - filled), '.').c_str(),
+                      total ? (count * 100 + total / 2) / total : 0);
+        table += line;
+    };
+    row("learned (3 or more)", status.learned);
+    row("in progress (1, 2)", status.inProgress);
+    row("new (0)", status.fresh);
+    row("never seen", status.neverSeen);
+    if (status.unreadable)
+        row("score not a number", status.unreadable);
+    char last[80];
+    std::snprintf(last, sizeof last, "%-20s %6d\n", "pictures", total);
+    table += last;
+    if (!status.hasScoreFile)
+        table += "No scores.txt yet: the quiz writes it after the first answer.\n";
+    return table;
+}
+
+} // namespace quorvals

@@ -1,0 +1,231 @@
+#include "DeckWriter.h"
+
+#include "BmpEncoder.h"
+#include "platform/PictureFolder.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <QDir>
+#include <stdexcept>
+#include <stdio.h>
+#include <unistd.h>
+
+namespace quorvals {
+namespace {
+
+constexpr std::size_t kMaxNameBytes = 255;
+constexpr auto kProgressInterval = std::chrono::milliseconds(100);
+
+std::string pictureName(long long number, std::string_view answer) {
+    return std::to_string(number) + "." + std::string(answer) + ".bmp";
+}
+
+[[noreturn]] void cannotCreate(const std::string& path, int error) {
+    throw std::runtime_error("Cannot create file \"" + path + "\". " + std::strerror(error));
+}
+
+// Renames without ever replacing: a file that appeared meanwhile keeps its content.
+int renameNoReplace(const char* from, const char* to) {
+    if (::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) == 0)
+        return 0;
+    if (errno != EINVAL && errno != ENOSYS)
+        return -1;
+    // File systems without the flag: a hard link refuses an existing name just the same.
+    if (::link(from, to) != 0)
+        return -1;
+    ::unlink(from);
+    return 0;
+}
+
+} // namespace
+
+std::optional<std::string> answerRefusal(std::string_view answer, long long number) {
+    if (answer.empty())
+        return "the answer is empty";
+    if (answer.find('/') != std::string_view::npos)
+        return "the answer holds \"/\", which no file name can";
+    if (answer.find('\0') != std::string_view::npos)
+        return "the answer holds a NUL byte, which no file name can";
+    if (answer.find_first_of("\r\n") != std::string_view::npos)
+        return "the answer holds a line break; scores.txt could not keep its score";
+    if (answer.find('=') != std::string_view::npos)
+        return "the answer holds \"=\"; scores.txt could not keep its score";
+    if (answer.find('.') != std::string_view::npos)
+        return "the answer holds \".\"; the quiz would ask only for the text before it";
+    if (const std::size_t size = pictureName(number, answer).size(); size > kMaxNameBytes)
+        return "the picture name would be " + std::to_string(size) + " bytes, longer than " +
+               std::to_string(kMaxNameBytes);
+    return std::nullopt;
+}
+
+long long highestPictureNumber(const std::string& folder) {
+    long long highest = 0;
+    PictureFolder::list(folder, [&](const PictureFolder::Entry& entry) {
+        const std::string_view digits = entry.name.substr(0, entry.name.find('.'));
+        // Beyond 18 digits a number cannot be continued; such names are left alone.
+        if (digits.empty() || digits.size() > 18 ||
+            digits.find_first_not_of("0123456789") != std::string_view::npos)
+            return;
+        highest = std::max(highest, std::stoll(std::string(digits)));
+    });
+    return highest;
+}
+
+namespace {
+
+// Holds Ctrl-C and termination back while one file is written, so that they never leave a
+// temporary file behind; they take effect as soon as it is whole.
+class SignalsHeld {
+public:
+    SignalsHeld() {
+        sigset_t held;
+        sigemptyset(&held);
+        for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT})
+            sigaddset(&held, signal);
+        ::sigprocmask(SIG_BLOCK, &held, &FBefore);
+    }
+    ~SignalsHeld() { ::sigprocmask(SIG_SETMASK, &FBefore, nullptr); }
+    SignalsHeld(const SignalsHeld&) = delete;
+    SignalsHeld& operator=(const SignalsHeld&) = delete;
+
+private:
+    sigset_t FBefore;
+};
+
+} // namespace
+
+void writeNewFileWhole(const std::string& folder, const std::string& name, std::string_view bytes) {
+    const SignalsHeld held;
+    const std::string path = folder + "/" + name;
+    // Hidden and not ending in ".bmp", so the quiz never lists a picture that is half written.
+    static unsigned sequence = 0;
+    std::string temporary;
+    int fd = -1;
+    do {
+        temporary = folder + "/.quorvals-deck-" + std::to_string(::getpid()) + "-" +
+                    std::to_string(sequence++);
+        fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    } while (fd < 0 && errno == EEXIST);
+    if (fd < 0)
+        cannotCreate(path, errno);
+    const auto fail = [&](int error) {
+        ::unlink(temporary.c_str());
+        cannotCreate(path, error);
+    };
+    while (!bytes.empty()) {
+        const ssize_t written = ::write(fd, bytes.data(), bytes.size());
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0) {
+            const int error = written < 0 ? errno : ENOSPC;
+            ::close(fd);
+            fail(error);
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(written));
+    }
+    if (::close(fd) != 0)
+        fail(errno);
+    if (renameNoReplace(temporary.c_str(), path.c_str()) != 0)
+        fail(errno);
+}
+
+DeckWriter::DeckWriter(std::string folder, WriteOptions options)
+    : FFolder(std::move(folder)), FOptions(options) {
+    while (FFolder.size() > 1 && FFolder.back() == '/')
+        FFolder.pop_back();
+    const QString path = QString::fromStdString(FFolder);
+    if (QFileInfo(path).exists() && !QFileInfo(path).isDir())
+        throw std::runtime_error("\"" + FFolder + "\" is not a folder");
+    if (!QFileInfo(path).exists() && !FOptions.dryRun && !QDir().mkpath(path))
+        throw std::runtime_error("Cannot create folder \"" + FFolder + "\"");
+    if (QFileInfo(path).exists())
+        FNextNumber = highestPictureNumber(FFolder) + 1;
+    FFirstNumber = FNextNumber;
+    FTerminal = !FOptions.quiet && ::isatty(STDERR_FILENO);
+    FStart = FLastProgress = std::chrono::steady_clock::now();
+}
+
+void DeckWriter::refuse(const std::string& where, std::string_view answer,
+                        const std::string& reason) {
+    ++FRefused;
+    if (FProgressShown)
+        std::fputs("\r\033[K", stderr);
+    std::fprintf(stderr, "%s: refused \"%.*s\": %s\n", where.c_str(), int(answer.size()),
+                 answer.data(), reason.c_str());
+    FProgressShown = false;
+}
+
+void DeckWriter::add(const std::string& where, std::string_view answer,
+                     const std::function<Drawing()>& draw) {
+    if (const auto reason = answerRefusal(answer, FNextNumber)) {
+        refuse(where, answer, *reason);
+        return;
+    }
+    Drawing drawing = draw();
+    if (const auto* reason = std::get_if<std::string>(&drawing)) {
+        refuse(where, answer, *reason);
+        return;
+    }
+    const QImage image = std::get<QImage>(drawing).convertToFormat(QImage::Format_RGB32);
+    const std::string name = pictureName(FNextNumber, answer);
+    if (FOptions.dryRun) {
+        std::printf("%s/%s\n", FFolder.c_str(), name.c_str());
+    } else {
+        const std::string bytes =
+            encodeBmp(image.width(), image.height(),
+                      std::span(reinterpret_cast<const std::uint32_t*>(image.constBits()),
+                                std::size_t(image.width()) * std::size_t(image.height())));
+        try {
+            writeNewFileWhole(FFolder, name, bytes);
+        } catch (const std::runtime_error& error) {
+            refuse(where, answer, error.what());
+            return;
+        }
+    }
+    ++FNextNumber;
+    ++FMade;
+    showProgress(false);
+}
+
+void DeckWriter::showProgress(bool last) {
+    if (!FTerminal)
+        return;
+    const auto now = std::chrono::steady_clock::now();
+    if (!last && now - FLastProgress < kProgressInterval)
+        return;
+    FLastProgress = now;
+    const double seconds = std::chrono::duration<double>(now - FStart).count();
+    std::fprintf(stderr, "\r\033[K%d of %d, %.0f a second", FMade + FRefused, FTotal,
+                 seconds > 0 ? (FMade + FRefused) / seconds : 0.0);
+    FProgressShown = true;
+}
+
+int DeckWriter::finish() {
+    if (FProgressShown)
+        std::fputs("\r\033[K", stderr);
+    if (FMade > 0 && !FOptions.dryRun) {
+        // One flush for the whole run: each picture on its own would cost a disk round trip.
+        const int fd = ::open(FFolder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd >= 0) {
+            ::syncfs(fd);
+            ::close(fd);
+        }
+    }
+    if (!FOptions.quiet) {
+        const std::string refusedText =
+            FRefused ? ", refused " + std::to_string(FRefused) : std::string();
+        if (FMade == 0)
+            std::printf("%s nothing in %s%s\n", FOptions.dryRun ? "Would make" : "Made",
+                        FFolder.c_str(), refusedText.c_str());
+        else
+            std::printf("%s %d picture%s in %s (numbers %lld to %lld)%s\n",
+                        FOptions.dryRun ? "Would make" : "Made", FMade, FMade == 1 ? "" : "s",
+                        FFolder.c_str(), FFirstNumber, FNextNumber - 1, refusedText.c_str());
+    }
+    return FRefused ? 1 : 0;
+}
+
+} // namespace quorvals

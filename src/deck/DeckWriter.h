@@ -1,0 +1,73 @@
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <optional>
+#include <QImage>
+#include <string>
+#include <string_view>
+#include <variant>
+
+namespace quorvals {
+
+// The size of the quiz's picture box; it shows a larger picture's top-left corner only.
+inline constexpr int kPictureWidth = 97;
+inline constexpr int kPictureHeight = 89;
+
+// Why an answer cannot become the name of picture number `number`, or nothing when the quiz
+// would ask for it exactly.
+std::optional<std::string> answerRefusal(std::string_view answer, long long number);
+
+// The highest number in front of a picture name in the folder, 0 when there is none.
+long long highestPictureNumber(const std::string& folder);
+
+struct WriteOptions {
+    bool dryRun = false;
+    bool quiet = false;
+};
+
+// A drawn picture, or the reason it cannot be drawn.
+using Drawing = std::variant<QImage, std::string>;
+
+// Adds pictures to a deck folder as N.answer.bmp, numbering on from the folder's highest number.
+// Refusals are reported on standard error with the input's place; nothing existing is replaced.
+class DeckWriter {
+public:
+    // Creates the folder unless this is a dry run. Throws std::runtime_error when it cannot.
+    DeckWriter(std::string folder, WriteOptions options);
+
+    // How many pictures the run will try, for the progress line.
+    void setTotal(int total) { FTotal = total; }
+    // `where` names the input ("words.txt:3"); `draw` runs only for an answer that is accepted.
+    void add(const std::string& where, std::string_view answer,
+             const std::function<Drawing()>& draw);
+    void refuse(const std::string& where, std::string_view answer, const std::string& reason);
+    // Makes what was written durable, prints the summary; the exit status: 1 when anything was
+    // refused or failed.
+    int finish();
+
+    int made() const { return FMade; }
+    int refused() const { return FRefused; }
+
+private:
+    void showProgress(bool last);
+
+    std::string FFolder;
+    WriteOptions FOptions;
+    long long FNextNumber = 1;
+    long long FFirstNumber = 1;
+    int FTotal = 0;
+    int FMade = 0;
+    int FRefused = 0;
+    bool FProgressShown = false;
+    bool FTerminal = false;
+    std::chrono::steady_clock::time_point FStart;
+    std::chrono::steady_clock::time_point FLastProgress;
+};
+
+// Writes the bytes as a new file, whole or not at all: a hidden temporary file beside it is
+// renamed to the name, which must not exist yet. Throws std::runtime_error
+// "Cannot create file "<path>". <reason>".
+void writeNewFileWhole(const std::string& folder, const std::string& name, std::string_view bytes);
+
+} // namespace quorvals

@@ -1,0 +1,73 @@
+#include "CardPainter.h"
+
+#include "DeckSupport.h"
+
+#include <QPainter>
+
+namespace quorvals {
+namespace {
+
+// The smallest rectangle holding every pixel that is not white.
+QRect inkOf(const QImage& image) {
+    QRect ink;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (image.pixel(x, y) != qRgb(255, 255, 255))
+                ink |= QRect(x, y, 1, 1);
+    return ink;
+}
+
+class CardPainterTest : public testing::Test {
+protected:
+    void SetUp() override { test::ensureGuiApplication(); }
+};
+
+TEST_F(CardPainterTest, DrawsTextLargeAndCentredInThePictureBox) {
+    CardPainter painter;
+    for (const QString& text : {QStringLiteral("水"), QStringLiteral("W"), QStringLiteral("飞机"),
+                                QStringLiteral("good morning")}) {
+        SCOPED_TRACE(text.toStdString());
+        const Drawing drawing = painter.drawText(text);
+        ASSERT_TRUE(std::holds_alternative<QImage>(drawing)) << std::get<std::string>(drawing);
+        const QImage& image = std::get<QImage>(drawing);
+        EXPECT_EQ(image.size(), QSize(97, 89));
+        const QRect ink = inkOf(image);
+        EXPECT_TRUE(QRect(0, 0, 97, 89).adjusted(1, 1, -1, -1).contains(ink)) << "clipped";
+        EXPECT_GE(std::max(ink.width() / 97.0, ink.height() / 89.0), 0.5) << "too small";
+        EXPECT_LE(std::abs(ink.center().x() - 48), 4);
+        EXPECT_LE(std::abs(ink.center().y() - 44), 6);
+    }
+}
+
+TEST_F(CardPainterTest, RefusesTextItCannotDrawWell) {
+    CardPainter painter;
+    EXPECT_EQ(std::get<std::string>(painter.drawText(QString::fromUcs4(U"\U0010FFFD"))),
+              "no installed font has the character \U0010FFFD (U+10FFFD)");
+    EXPECT_EQ(std::get<std::string>(painter.drawText(QString(400, 'x'))),
+              "the text is too long to draw legibly in 97 x 89 pixels");
+    EXPECT_EQ(std::get<std::string>(painter.drawText(QStringLiteral("  "))),
+              "there is no text to draw");
+    EXPECT_THROW(CardPainter(QStringLiteral("No Such Font Family")), std::runtime_error);
+    CardPainter latinOnly(QStringLiteral("DejaVu Sans"));
+    EXPECT_EQ(std::get<std::string>(latinOnly.drawText(QStringLiteral("水"))),
+              "the font \"DejaVu Sans\" lacks the character 水 (U+6C34)");
+}
+
+TEST_F(CardPainterTest, FitsAPictureKeepingItsShapeOnWhite) {
+    // Left half opaque red, right half transparent.
+    QImage wide(300, 100, QImage::Format_ARGB32);
+    wide.fill(Qt::transparent);
+    QPainter(&wide).fillRect(0, 0, 150, 100, Qt::red);
+    const QImage fitted = CardPainter::fitPicture(wide);
+    EXPECT_EQ(fitted.size(), QSize(97, 89));
+    const QRect ink = inkOf(fitted);
+    EXPECT_NEAR(ink.width(), 48, 1);
+    EXPECT_NEAR(ink.height(), 32, 1);
+    EXPECT_NEAR(ink.center().y(), 44, 1);
+    EXPECT_EQ(fitted.pixel(20, 44), qRgb(255, 0, 0));
+    EXPECT_EQ(fitted.pixel(80, 44), qRgb(255, 255, 255)) << "transparency is white";
+    EXPECT_EQ(fitted.pixel(20, 5), qRgb(255, 255, 255));
+}
+
+} // namespace
+} // namespace quorvals

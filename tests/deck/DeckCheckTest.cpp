@@ -1,0 +1,97 @@
+#include "DeckCheck.h"
+
+#include "BmpEncoder.h"
+#include "DeckStatus.h"
+#include "DeckSupport.h"
+#include "TempFolder.h"
+
+#include <filesystem>
+#include <sys/stat.h>
+
+namespace quorvals {
+namespace {
+
+using test::TempFolder;
+
+std::string bitmap(int width, int height) {
+    return encodeBmp(width, height,
+                     std::vector<std::uint32_t>(std::size_t(width * height), 0xFFFFFFFF));
+}
+
+TEST(DeckCheck, ReportsWhatTheQuizWouldMakeOfEachPicture) {
+    TempFolder folder;
+    folder.write("1.water.bmp", bitmap(97, 89));
+    folder.write("2.fire.bmp", bitmap(10, 10));
+    folder.write("3.Fire.bmp", bitmap(10, 10));
+    folder.write("4.fire.bmp", bitmap(10, 10));
+    folder.write("tree.bmp", bitmap(10, 10));
+    folder.write("5..bmp", bitmap(10, 10));
+    folder.write("6.wide.bmp", bitmap(98, 20));
+    folder.write("7.broken.bmp", "BM and nothing more");
+    folder.write("8.a=b.bmp", bitmap(10, 10));
+    folder.write("9.fire.BMP", bitmap(10, 10));
+    folder.write("9.FIRE.bmp", bitmap(10, 10));
+    std::filesystem::create_directory(folder / "10.folder.bmp");
+    folder.write("notes.txt", "not a picture");
+
+    const DeckCheck check = checkDeck(folder.path());
+    EXPECT_EQ(check.pictures, 12);
+    EXPECT_EQ(check.showable, 9);
+    const std::vector<std::string> expected = {
+        "tree.bmp: asks for \"bmp\", the ending: put a number in front (1.tree.bmp)",
+        "5..bmp: asks for an empty answer",
+        "6.wide.bmp: 98 x 20 is larger than the picture box (97 x 89); the quiz shows only its "
+        "top-left corner",
+        "7.broken.bmp: the quiz cannot show it: Bitmap image is not valid",
+        "8.a=b.bmp: the name holds \"=\" or a line break, so scores.txt cannot keep its score",
+        "10.folder.bmp: the quiz cannot show it: not a regular file",
+        "the answer \"fire\" is shared by 2.fire.bmp, 4.fire.bmp, 9.fire.BMP",
+        "the quiz takes 9.FIRE.bmp, 9.fire.BMP for one picture: their names differ only in "
+        "letter case",
+    };
+    EXPECT_EQ(check.problems, expected);
+}
+
+TEST(DeckCheck, ASoundDeckAndOneTooSmall) {
+    TempFolder folder;
+    for (const char* name : {"1.a.bmp", "2.b.bmp", "3.c.bmp"})
+        folder.write(name, bitmap(97, 89));
+    EXPECT_EQ(checkDeck(folder.path()).problems,
+              std::vector<std::string>{
+                  "the quiz needs at least 4 pictures it can show; this deck has 3"});
+    folder.write("4.d.bmp", bitmap(1, 1));
+    const test::Run run = test::runDeck({"check", QString::fromStdString(folder.path())});
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.out, "4 pictures, 4 the quiz can show: the deck is sound\n");
+    EXPECT_EQ(test::runDeck({"check", QString::fromStdString(folder / "missing")}).exitCode, 2);
+}
+
+TEST(DeckStatus, CountsEachPictureOnceByItsScoreLine) {
+    TempFolder folder;
+    folder.touch(
+        {"1.a.bmp", "2.b.bmp", "3.c.bmp", "4.d.bmp", "5.e.bmp", "6.f.bmp", "7.g.bmp", "8.h.bmp"});
+    // Names match ignoring case; the first line of a name counts; gone pictures do not.
+    folder.write("scores.txt", "1.A.BMP=3\r\n2.b.bmp= +7\r\n3.c.bmp=1\r\n3.c.bmp=5\r\n"
+                               "4.d.bmp=2\r\n5.e.bmp=0\r\n6.f.bmp=lots\r\n9.gone.bmp=4\r\n");
+    const DeckStatus status = deckStatus(folder.path());
+    EXPECT_EQ(status.learned, 2);
+    EXPECT_EQ(status.inProgress, 2);
+    EXPECT_EQ(status.fresh, 1);
+    EXPECT_EQ(status.neverSeen, 2);
+    EXPECT_EQ(status.unreadable, 1);
+
+    const std::string before = folder.read("scores.txt");
+    const test::Run run = test::runDeck({"status", QString::fromStdString(folder.path())});
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.out, "learned (3 or more)       2  ########......................  25%\n"
+                       "in progress (1, 2)        2  ########......................  25%\n"
+                       "new (0)                   1  ####..........................  13%\n"
+                       "never seen                2  ########......................  25%\n"
+                       "score not a number        1  ####..........................  13%\n"
+                       "pictures                  8\n");
+    EXPECT_EQ(folder.read("scores.txt"), before);
+    EXPECT_EQ(folder.listingOrder().size(), 9u);
+}
+
+} // namespace
+} // namespace quorvals

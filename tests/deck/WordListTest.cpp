@@ -1,0 +1,81 @@
+#include "WordList.h"
+
+#include "DeckSupport.h"
+
+#include <fstream>
+#include <iterator>
+
+namespace quorvals {
+namespace {
+
+QByteArray dataFile(const std::string& name) {
+    std::ifstream in(test::kDeckData + "/" + name, std::ios::binary);
+    return QByteArray::fromStdString(
+        {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()});
+}
+
+struct Expected {
+    int line;
+    const char* text;
+    const char* answer;
+    const char* problem = "";
+};
+
+void expectList(const WordList& list, const std::vector<Expected>& expected) {
+    ASSERT_EQ(list.size(), expected.size());
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        SCOPED_TRACE("entry " + std::to_string(i));
+        EXPECT_EQ(list[i].line, expected[i].line);
+        EXPECT_EQ(list[i].text.toStdString(), expected[i].text);
+        EXPECT_EQ(list[i].answer.toStdString(), expected[i].answer);
+        EXPECT_EQ(list[i].problem, expected[i].problem);
+    }
+}
+
+TEST(WordList, ReadsAnAnkiExportWithItsHeadersAndExtraColumns) {
+    expectList(readWordList("farm-anki.txt", dataFile("farm-anki.txt"), {}), {{5, "牛", "cow"},
+                                                                              {6, "羊", "sheep"},
+                                                                              {7, "猪", "pig"},
+                                                                              {9, "鸡", "chicken"},
+                                                                              {10, "马", "horse"}});
+}
+
+TEST(WordList, FollowsCommaSeparatorQuotingAndHtml) {
+    expectList(readWordList("cities-anki.csv", dataFile("cities-anki.csv"), {}),
+               {{3, "Paris, France", "paris"},
+                {4, "The \"Big\" Apple", "new york"},
+                {5, "Rome", "rome"},
+                {6, "Bern & Zurich", "switzerland"},
+                {7, "Two lines", "oslo"}}); // in HTML a line break is a space
+}
+
+TEST(WordList, ChosenColumnsAndLinesThatLackOne) {
+    const QByteArray list =
+        "\xEF\xBB\xBF水\twater\tshui3\r\n火\tfire\r\n  \r\n木\tbad\xFF\tmu4\r\n";
+    expectList(readWordList("-", list, {1, 3}), {{1, "水", "shui3"},
+                                                 {2, "火", "", "there is no answer in column 3"},
+                                                 {4, "", "", "the line is not valid UTF-8"}});
+}
+
+TEST(WordList, ReadsKvtmlTranslationsByLanguage) {
+    const QByteArray file = dataFile("travel.kvtml");
+    expectList(readWordList("travel.kvtml", file, {}),
+               {{13, "车", "car"}, {21, "船", "boat"}, {26, "飞机", ""}});
+    expectList(readWordList("travel.kvtml", file, {2, 3}),
+               {{13, "car", "che1"}, {21, "boat", "chuan2"}, {26, "", "fei1ji1"}});
+}
+
+TEST(WordList, KvtmlOfTheOlderFormAndBrokenXml) {
+    expectList(
+        readWordList("-", "<?xml version=\"1.0\"?><kvtml><e><o>dog</o><t>Hund</t></e></kvtml>", {}),
+        {{1, "dog", "Hund"}});
+    try {
+        readWordList("broken.kvtml", "<kvtml>\n<entry><translation id=\"0\">\n</kvtml>", {});
+        FAIL() << "broken XML was read";
+    } catch (const std::runtime_error& error) {
+        EXPECT_EQ(std::string(error.what()).substr(0, 7), "line 3:") << error.what();
+    }
+}
+
+} // namespace
+} // namespace quorvals

@@ -1,0 +1,32 @@
+# Shared by the end-to-end tests (sourced): a real X server, the real quiz in the current
+# folder, and real key presses. The caller keeps the process ids in the array "pids".
+
+# Starts Xvfb on a free display and exports DISPLAY.
+start_xvfb() {
+    exec {displayfd}<> <(:)
+    Xvfb -displayfd "$displayfd" -screen 0 800x600x24 -nolisten tcp -noreset >/dev/null 2>&1 &
+    pids+=($!)
+    local number
+    read -r -t 20 number <&"$displayfd"
+    export DISPLAY=":$number"
+}
+
+# Starts the quiz and sets "window" once it shows.
+start_quiz() {
+    "$1" >/dev/null 2>&1 &
+    pids+=($!)
+    window=$(timeout 20 xdotool search --sync --onlyvisible --name "^Chinese Quorvals$" | head -n 1)
+    sleep 1
+}
+
+# Types the answer, presses Enter, and checks that scores.txt gives the picture a score of 1.
+answer_and_expect_score() {
+    local picture=$1 answer=$2
+    xdotool windowfocus --sync "$window"
+    xdotool type --delay 30 "$answer"
+    xdotool key Return
+    for _ in $(seq 50); do [ -s scores.txt ] && break; sleep 0.1; done
+    if ! grep -qF "$picture=1"$'\r' scores.txt; then
+        echo "FAIL: scores.txt does not record $picture:"; cat -A scores.txt 2>/dev/null; exit 1
+    fi
+}
