@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/Folder.h"
+
 #include <array>
 #include <string>
 
@@ -23,8 +25,9 @@ public:
     virtual ~QuizControls() = default;
     // Button1 to Button4 for index 0 to 3.
     virtual ChoiceButton& choiceButton(int index) = 0;
-    // Shows the picture in the file; on failure throws QuizError and keeps the old picture.
-    virtual void loadPicture(const std::string& path) = 0;
+    // Shows the picture in the file of that name in the folder; on failure throws QuizError and
+    // keeps the old picture.
+    virtual void loadPicture(const Folder& folder, const std::string& name) = 0;
     virtual std::string guessText() const = 0;
     virtual void clearGuess() = 0;
     virtual void setColorRed() = 0;

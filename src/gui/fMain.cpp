@@ -175,8 +175,8 @@ void TForm1::keyPressEvent(QKeyEvent* event) {
     QWidget::keyPressEvent(event);
 }
 
-void TForm1::loadPicture(const std::string& path) {
-    Image1->setPicture(loadPictureFile(path, Image1->size()));
+void TForm1::loadPicture(const Folder& folder, const std::string& name) {
+    Image1->setPicture(loadPictureFile(folder, name, Image1->size()));
     FAnnouncer->announce(tr("New picture"));
 }
 

@@ -63,7 +63,7 @@ private:
 
     // The engine's view of the controls.
     ChoiceButton& choiceButton(int index) override { return FChoiceAdapters.at(index); }
-    void loadPicture(const std::string& path) override;
+    void loadPicture(const Folder& folder, const std::string& name) override;
     std::string guessText() const override;
     void clearGuess() override;
     void setColorRed() override;

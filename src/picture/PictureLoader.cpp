@@ -29,11 +29,13 @@ std::string endingOf(const std::string& path) {
 // A picture file, open for the moment of one load.
 class PictureFile final : public BmpSource {
 public:
-    explicit PictureFile(const std::string& path) {
+    // The file at name, relative to the folder descriptor (AT_FDCWD for the working directory).
+    PictureFile(int folderFd, const std::string& name, const std::string& pathForMessages) {
         // Non-blocking, so that a FIFO named like a picture cannot freeze the window.
-        FFd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        FFd = ::openat(folderFd, name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
         if (FFd < 0)
-            throw QuizError("Cannot open file \"" + path + "\". " + std::strerror(errno));
+            throw QuizError("Cannot open file \"" + pathForMessages + "\". " +
+                            std::strerror(errno));
         struct stat status {};
         if (::fstat(FFd, &status) != 0 || !S_ISREG(status.st_mode)) {
             ::close(FFd);
@@ -91,14 +93,25 @@ QImage fromIcon(const PictureFile& file, QSize shown) {
         .convertToFormat(QImage::Format_ARGB32);
 }
 
+QImage loadPicture(int folderFd, const std::string& name, const std::string& path, QSize shown) {
+    const std::string ending = QString::fromStdString(endingOf(name)).toLower().toStdString();
+    if (ending != "bmp" && ending != "ico")
+        throw QuizError("Unknown picture file extension (." + endingOf(name) + ")");
+    const PictureFile file(folderFd, name, path);
+    return ending == "bmp" ? fromBitmap(file, shown) : fromIcon(file, shown);
+}
+
 } // namespace
 
 QImage loadPictureFile(const std::string& path, QSize shown) {
-    const std::string ending = QString::fromStdString(endingOf(path)).toLower().toStdString();
-    if (ending != "bmp" && ending != "ico")
-        throw QuizError("Unknown picture file extension (." + endingOf(path) + ")");
-    const PictureFile file(path);
-    return ending == "bmp" ? fromBitmap(file, shown) : fromIcon(file, shown);
+    return loadPicture(AT_FDCWD, path, path, shown);
+}
+
+QImage loadPictureFile(const Folder& folder, const std::string& name, QSize shown) {
+    if (folder.fd() < 0)
+        throw QuizError("Cannot open file \"" + folder.pathOf(name) + "\". " +
+                        std::strerror(folder.openError()));
+    return loadPicture(folder.fd(), name, folder.pathOf(name), shown);
 }
 
 } // namespace quorvals

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/Folder.h"
+
 #include <QImage>
 #include <QSize>
 #include <string>
@@ -13,5 +15,8 @@ namespace quorvals {
 // "Cannot open file "<path>". <reason>", "Bitmap image is not valid", or
 // "Unknown picture file extension (.<ending>)".
 QImage loadPictureFile(const std::string& path, QSize shown);
+// The same for the file of that name in an open folder, reached through the folder's descriptor
+// so that it is that folder's file whatever the folder is called now; messages give its full path.
+QImage loadPictureFile(const Folder& folder, const std::string& name, QSize shown);
 
 } // namespace quorvals

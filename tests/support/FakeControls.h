@@ -6,8 +6,9 @@
 #include <array>
 #include <cerrno>
 #include <cstring>
-#include <fstream>
+#include <fcntl.h>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace quorvals::test {
@@ -28,15 +29,18 @@ private:
 class FakeControls final : public QuizControls {
 public:
     ChoiceButton& choiceButton(int index) override { return buttons.at(index); }
-    void loadPicture(const std::string& path) override {
+    void loadPicture(const Folder& folder, const std::string& name) override {
+        const std::string path = folder.pathOf(name);
         if (failLoad)
             throw QuizError("Bitmap image is not valid");
         if (readFiles) {
-            std::ifstream file(path, std::ios::binary);
-            if (!file)
+            const int fd = ::openat(folder.fd(), name.c_str(), O_RDONLY | O_CLOEXEC);
+            if (fd < 0)
                 throw QuizError("Cannot open file \"" + path + "\". " + std::strerror(errno));
             char magic[2] = {};
-            if (!file.read(magic, 2) || magic[0] != 'B' || magic[1] != 'M')
+            const bool bitmap = ::read(fd, magic, 2) == 2 && magic[0] == 'B' && magic[1] == 'M';
+            ::close(fd);
+            if (!bitmap)
                 throw QuizError("Bitmap image is not valid");
         }
         picture = path;

@@ -113,7 +113,8 @@ bool QuestionComposer::compose() {
         FTag = slots[FRandom.draw(kOptionCount)];
         const std::string& shown = FWorkingSet.at(FTag);
         try {
-            FControls.loadPicture(FFolder + "/" + FCatalogue.fileNameOf(FScores, FFolder, shown));
+            const Folder& folder = FScoreFile.folder();
+            FControls.loadPicture(folder, FCatalogue.fileNameOf(FScores, folder, shown));
         } catch (const QuizError& error) {
             noteFailure(error);
             setAsidePicture(FTag);

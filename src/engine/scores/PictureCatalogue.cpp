@@ -27,7 +27,7 @@ bool PictureCatalogue::isDrawable(const ScoreStore& store, int position) const {
            FOnDisk[static_cast<std::size_t>(first)];
 }
 
-std::string PictureCatalogue::fileNameOf(const ScoreStore& store, const std::string& folder,
+std::string PictureCatalogue::fileNameOf(const ScoreStore& store, const Folder& folder,
                                          std::string_view name) const {
     const auto respelled = FRespelled.find(store.indexOf(name));
     if (respelled == FRespelled.end())
@@ -35,7 +35,7 @@ std::string PictureCatalogue::fileNameOf(const ScoreStore& store, const std::str
     // The store may spell a picture otherwise than its file; the exact spelling wins if it exists.
     struct stat status {};
     const std::string exact(name);
-    if (::stat((folder + "/" + exact).c_str(), &status) == 0 && S_ISREG(status.st_mode))
+    if (::fstatat(folder.fd(), exact.c_str(), &status, 0) == 0 && S_ISREG(status.st_mode))
         return exact;
     return respelled->second;
 }

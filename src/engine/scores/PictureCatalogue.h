@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/Folder.h"
+
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -23,7 +25,7 @@ public:
     int drawableCount() const { return FDrawableCount; }
     // The file to open for a name drawn from the store: the name itself, or where no file is
     // spelled so, the folder's own spelling of it.
-    std::string fileNameOf(const ScoreStore& store, const std::string& folder,
+    std::string fileNameOf(const ScoreStore& store, const Folder& folder,
                            std::string_view name) const;
 
 private:

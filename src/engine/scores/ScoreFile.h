@@ -18,6 +18,7 @@ public:
 
     explicit ScoreFile(Folder folder, SystemCalls calls = SystemCalls::real());
 
+    const Folder& folder() const { return FFolder; }
     // The full path, for messages.
     const std::string& path() const { return FPath; }
     // A dangling symbolic link does not exist yet: the first save creates its target.

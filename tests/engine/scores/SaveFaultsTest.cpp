@@ -245,6 +245,9 @@ TEST_F(SaveFaults, ASaveGoesWhereWritingTheFileInPlaceWouldAndNowhereElse) {
 }
 
 TEST_F(SaveFaults, ARenamedFolderKeepsItsScoresAndANewOneUnderItsOldNameIsLeftAlone) {
+    for (const std::string& line : fifteenPictures(0))
+        folder.write(line.substr(0, line.find('=')), "BM");
+    controls.readFiles = true;
     startQuiz(fifteenPictures(0), inOrder(1));
     const std::string moved = folder.path() + "-moved";
     ASSERT_EQ(::rename(folder.path().c_str(), moved.c_str()), 0);
@@ -257,6 +260,7 @@ TEST_F(SaveFaults, ARenamedFolderKeepsItsScoresAndANewOneUnderItsOldNameIsLeftAl
     EXPECT_EQ(folder.read("scores.txt"), "another deck.bmp=2\r\n");
     EXPECT_NE(TempFolder::readFile(moved + "/scores.txt").find("p01.a01.bmp=1\r\n"),
               std::string::npos);
+    EXPECT_EQ(controls.picturesLoaded, 2) << "the next picture comes from the renamed folder too";
     std::filesystem::remove_all(moved);
 }
 
