@@ -1,6 +1,7 @@
 #include "QuizEngine.h"
 
 #include "platform/PictureFolder.h"
+#include "text/ByteSearch.h"
 
 namespace quorvals {
 
@@ -27,7 +28,7 @@ void QuizEngine::enterPictures() {
     PictureFolder::list(FFolder, [this, &previous](const PictureFolder::Entry& entry) {
         // A name with "=" could never be found again in a name=value line, and one with a line
         // break would come back from the file as two lines.
-        if (entry.name.find_first_of("=\r\n") != std::string_view::npos)
+        if (findFirstOf<'=', '\r', '\n'>(entry.name, 0) != entry.name.size())
             return;
         int position = FScores.indexOf(entry.name, previous + 1);
         if (position < 0) {

@@ -35,11 +35,13 @@ void ScoreFile::load(ScoreStore& store) const {
         ::close(fd);
         fail(error);
     }
-    std::string text(static_cast<std::size_t>(status.st_size), '\0');
+    // One byte over the size, so that reading to the end of a file that kept its size never
+    // grows (and so copies) the buffer.
+    std::string text(static_cast<std::size_t>(status.st_size) + 1, '\0');
     std::size_t filled = 0;
     for (;;) {
         if (filled == text.size())
-            text.resize(filled + 64 * 1024); // the file may have grown since fstat
+            text.resize(filled + 64 * 1024); // the file has grown since fstat
         const ssize_t got = ::read(fd, text.data() + filled, text.size() - filled);
         if (got < 0 && errno == EINTR)
             continue;

@@ -1,6 +1,7 @@
 #include "scores/ScoreStore.h"
 
 #include "QuizError.h"
+#include "text/ByteSearch.h"
 #include "text/CaseFold.h"
 
 #include <algorithm>
@@ -33,20 +34,19 @@ void ScoreStore::loadText(std::string fileText) {
     FDeadBytes = 0;
     FLines.clear();
     FIndex.clear();
-    const auto breaks = static_cast<std::size_t>(std::count(FText.begin(), FText.end(), '\n'));
+    const auto breaks = countOf<'\n'>(FText);
     FIndex.reserve(breaks + 1);
     FLines.reserve(breaks + 1);
     const std::string_view text = FText;
     std::size_t start = 0;
     while (start < text.size()) {
-        std::size_t end = start;
-        while (end < text.size() && text[end] != '\r' && text[end] != '\n')
-            ++end;
-        FLines.push_back({static_cast<std::uint32_t>(start),
-                          static_cast<std::uint32_t>(end - start),
-                          nameLengthOf(text.substr(start, end - start))});
-        if (end < FText.size() && FText[end] == '\r' && end + 1 < FText.size() &&
-            FText[end + 1] == '\n')
+        // A line's name ends at its first "="; a line without one has no name.
+        const std::size_t stop = findFirstOf<'=', '\r', '\n'>(text, start);
+        std::size_t end = stop < text.size() && text[stop] == '=' ? findFirstOf<'\r', '\n'>(text, stop + 1)
+                                                                   : stop;
+        FLines.push_back({static_cast<std::uint32_t>(start), static_cast<std::uint32_t>(end - start),
+                          static_cast<std::uint32_t>(stop - start)});
+        if (end + 1 < text.size() && text[end] == '\r' && text[end + 1] == '\n')
             ++end;
         start = end + 1;
     }
