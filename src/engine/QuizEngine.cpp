@@ -23,14 +23,18 @@ void QuizEngine::FormCreate() {
 }
 
 void QuizEngine::enterPictures() {
-    // The quiz appends new pictures in the folder's order, so the file mostly follows it.
+    // The quiz appends new pictures in the folder's order, so a file it wrote follows the
+    // listing, and each name is then found at the line after the last one's. A file in any other
+    // order would miss that guess every time, so the guess is only made while it holds.
     int previous = -1;
-    PictureFolder::list(FFolder, [this, &previous](const PictureFolder::Entry& entry) {
+    bool inListingOrder = true;
+    PictureFolder::list(FFolder, [&](const PictureFolder::Entry& entry) {
         // A name with "=" could never be found again in a name=value line, and one with a line
         // break would come back from the file as two lines.
         if (findFirstOf<'=', '\r', '\n'>(entry.name, 0) != entry.name.size())
             return;
-        int position = FScores.indexOf(entry.name, previous + 1);
+        int position =
+            inListingOrder ? FScores.indexOf(entry.name, previous + 1) : FScores.indexOf(entry.name);
         if (position < 0) {
             FScores.append(entry.name, "0");
             position = FScores.count() - 1;
@@ -39,6 +43,7 @@ void QuizEngine::enterPictures() {
         }
         if (entry.isRegularFile)
             FCatalogue.addPicture(FScores, position, entry.name);
+        inListingOrder = position == previous + 1;
         previous = position;
     });
 }

@@ -42,6 +42,8 @@ std::string caseFoldKey(std::string_view name) {
 }
 
 bool equalIgnoringCase(std::string_view a, std::string_view b) {
+    if (a == b) // the folder and the file mostly spell a name alike
+        return true;
     // Word by word while both are ASCII, which almost every picture name is.
     if (a.size() == b.size()) {
         for (std::size_t i = 0; i < a.size(); i += 8) {
