@@ -24,73 +24,45 @@ constexpr std::size_t kReservedFillPercent = 70;
 constexpr std::size_t kMaxFillPercent = 80;
 constexpr std::size_t kMinSlots = 16;
 
+// The bits just below those that pick the home slot.
 std::uint32_t fingerprintOf(std::uint64_t hash) {
-    return static_cast<std::uint32_t>(hash & ~(~std::uint64_t{0} << (32 - kPositionBits)))
-           << kPositionBits;
+    return static_cast<std::uint32_t>(hash) & ~kPositionMask;
 }
 
-// SipHash-1-3: a keyed hash that names chosen without the key cannot make collide.
-class SipHash {
-public:
-    explicit SipHash(const NameIndex::Key& key)
-        : v0(key[0] ^ 0x736f6d6570736575ull), v1(key[1] ^ 0x646f72616e646f6dull),
-          v2(key[0] ^ 0x6c7967656e657261ull), v3(key[1] ^ 0x7465646279746573ull) {}
+// The names' hash is a polynomial in a secret point modulo the prime 2^61 - 1, over the name in
+// chunks of seven bytes: two different names of n chunks take the same value at no more than n
+// of the 2^61 - 1 points, so names chosen without the key collide about as rarely as random
+// ones. A second secret, an odd multiplier, then spreads the value over the table.
+constexpr std::uint64_t kPrime = (std::uint64_t{1} << 61) - 1;
+constexpr std::size_t kChunkBytes = 7;
+constexpr std::uint64_t kChunkMask = (std::uint64_t{1} << (8 * kChunkBytes)) - 1;
 
-    void absorb(std::uint64_t word) {
-        v3 ^= word;
-        round();
-        v0 ^= word;
-    }
-    std::uint64_t finish(std::uint64_t tail, std::size_t length) {
-        absorb(tail | (static_cast<std::uint64_t>(length) << 56));
-        v2 ^= 0xff;
-        round();
-        round();
-        round();
-        return v0 ^ v1 ^ v2 ^ v3;
-    }
+__extension__ using Wide = unsigned __int128;
 
-private:
-    void round() {
-        v0 += v1;
-        v1 = std::rotl(v1, 13);
-        v1 ^= v0;
-        v0 = std::rotl(v0, 32);
-        v2 += v3;
-        v3 = std::rotl(v3, 16);
-        v3 ^= v2;
-        v0 += v3;
-        v3 = std::rotl(v3, 21);
-        v3 ^= v0;
-        v2 += v1;
-        v1 = std::rotl(v1, 17);
-        v1 ^= v2;
-        v2 = std::rotl(v2, 32);
-    }
+std::uint64_t reduced(std::uint64_t value) {
+    return value >= kPrime ? value - kPrime : value;
+}
 
-    std::uint64_t v0, v1, v2, v3;
-};
+std::uint64_t multiplyModPrime(std::uint64_t a, std::uint64_t b) {
+    const Wide product = static_cast<Wide>(a) * b;
+    return reduced((static_cast<std::uint64_t>(product) & kPrime) +
+                   static_cast<std::uint64_t>(product >> 61));
+}
 
-// The hash of the bytes, folded as ASCII on the way when `fold`; false when a byte is not ASCII.
-bool hashWords(const NameIndex::Key& key, std::string_view bytes, bool fold, std::uint64_t& hash) {
-    SipHash sip(key);
-    std::size_t i = 0;
-    for (; i + 8 <= bytes.size(); i += 8) {
-        std::uint64_t word = wordFrom(bytes, i);
+// The polynomial over the bytes, folded as ASCII on the way when `fold`; false when a byte is
+// not ASCII. The length leads, so that names of different lengths are different polynomials.
+bool polynomialOf(std::uint64_t point, std::string_view bytes, bool fold, std::uint64_t& value) {
+    std::uint64_t sum = bytes.size() + 1;
+    for (std::size_t i = 0; i < bytes.size(); i += kChunkBytes) {
+        std::uint64_t chunk = wordFrom(bytes, i) & kChunkMask;
         if (fold) {
-            if (word & kNonAsciiBits)
+            if (chunk & kNonAsciiBits)
                 return false;
-            word = foldAsciiWord(word);
+            chunk = foldAsciiWord(chunk);
         }
-        sip.absorb(word);
+        sum = reduced(multiplyModPrime(sum, point) + chunk);
     }
-    std::uint64_t tail = wordFrom(bytes, i);
-    if (fold) {
-        if (tail & kNonAsciiBits)
-            return false;
-        tail = foldAsciiWord(tail);
-    }
-    hash = sip.finish(tail, bytes.size());
+    value = sum;
     return true;
 }
 
@@ -98,7 +70,8 @@ bool hashWords(const NameIndex::Key& key, std::string_view bytes, bool fold, std
 
 NameIndex::NameIndex(NameOf nameOf) : NameIndex(std::move(nameOf), freshKey()) {}
 
-NameIndex::NameIndex(NameOf nameOf, Key key) : FNameOf(std::move(nameOf)), FKey(key) {}
+NameIndex::NameIndex(NameOf nameOf, Key key)
+    : FNameOf(std::move(nameOf)), FPoint(1 + key[0] % (kPrime - 1)), FMultiplier(key[1] | 1) {}
 
 NameIndex::Key NameIndex::freshKey() {
     Key key{};
@@ -115,11 +88,11 @@ std::size_t NameIndex::maxPositions() {
 }
 
 std::uint64_t NameIndex::hashOf(std::string_view name) const {
-    std::uint64_t hash = 0;
-    // Almost every name is ASCII, folded word by word; any other is hashed by its folded key.
-    if (!hashWords(FKey, name, true, hash))
-        hashWords(FKey, caseFoldKey(name), false, hash);
-    return hash;
+    std::uint64_t value = 0;
+    // Almost every name is ASCII, folded chunk by chunk; any other is hashed by its folded key.
+    if (!polynomialOf(FPoint, name, true, value))
+        polynomialOf(FPoint, caseFoldKey(name), false, value);
+    return value * FMultiplier;
 }
 
 std::size_t NameIndex::homeOf(std::uint64_t hash) const {

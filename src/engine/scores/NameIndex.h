@@ -44,7 +44,8 @@ private:
     void resize(std::size_t slots);
 
     NameOf FNameOf;
-    Key FKey;
+    std::uint64_t FPoint;      // where the name's polynomial is evaluated
+    std::uint64_t FMultiplier; // odd: spreads the value over the table
     std::vector<std::uint32_t> FSlots;
     std::size_t FUsed = 0;
 };
