@@ -3,6 +3,8 @@
 #include "platform/PictureFolder.h"
 #include "text/ByteSearch.h"
 
+#include <vector>
+
 namespace quorvals {
 
 QuizEngine::QuizEngine(Folder folder, QuizControls& controls, RandomSource& random,
@@ -23,29 +25,64 @@ void QuizEngine::FormCreate() {
 }
 
 void QuizEngine::enterPictures() {
-    // The quiz appends new pictures in the folder's order, so a file it wrote follows the
-    // listing, and each name is then found at the line after the last one's. A file in any other
-    // order would miss that guess every time, so the guess is only made while it holds.
+    // The folder's names are taken a group at a time, so that those found by hashing are looked
+    // up together (see ScoreStore::indexOfEach).
+    constexpr std::size_t kGroup = 256;
+    struct Listed {
+        std::size_t offset, length;
+        bool isRegularFile;
+    };
+    std::string text;
+    std::vector<Listed> listed;
+    std::vector<std::string_view> names, unguessed;
+    std::vector<int> positions, found;
     int previous = -1;
-    bool inListingOrder = true;
+    const auto enterGroup = [&] {
+        names.clear();
+        unguessed.clear();
+        positions.assign(listed.size(), -1);
+        // The quiz appends new pictures in the folder's order, so a file it wrote follows the
+        // listing: a name is then at the line after the last one found, and is checked there.
+        int guess = previous;
+        for (std::size_t i = 0; i < listed.size(); ++i) {
+            names.emplace_back(text.data() + listed[i].offset, listed[i].length);
+            if (FScores.isFirstLineOf(guess + 1, names[i]))
+                positions[i] = ++guess;
+            else
+                unguessed.push_back(names[i]);
+        }
+        found.resize(unguessed.size());
+        FScores.indexOfEach(unguessed, found);
+        for (std::size_t i = 0, next = 0; i < listed.size(); ++i) {
+            int position = positions[i] >= 0 ? positions[i] : found[next++];
+            // An earlier name of the group may have been entered since: two files whose names
+            // differ only in case.
+            if (position < 0)
+                position = FScores.indexOf(names[i]);
+            if (position < 0) {
+                FScores.append(names[i], "0");
+                position = FScores.count() - 1;
+            } else if (FScores.valueAt(position).empty()) {
+                FScores.setValueOf(names[i], "0");
+            }
+            if (listed[i].isRegularFile)
+                FCatalogue.addPicture(FScores, position, names[i]);
+            previous = position;
+        }
+        listed.clear();
+        text.clear();
+    };
     PictureFolder::list(FFolder, [&](const PictureFolder::Entry& entry) {
         // A name with "=" could never be found again in a name=value line, and one with a line
         // break would come back from the file as two lines.
         if (findFirstOf<'=', '\r', '\n'>(entry.name, 0) != entry.name.size())
             return;
-        int position =
-            inListingOrder ? FScores.indexOf(entry.name, previous + 1) : FScores.indexOf(entry.name);
-        if (position < 0) {
-            FScores.append(entry.name, "0");
-            position = FScores.count() - 1;
-        } else if (FScores.valueAt(position).empty()) {
-            FScores.setValueOf(entry.name, "0");
-        }
-        if (entry.isRegularFile)
-            FCatalogue.addPicture(FScores, position, entry.name);
-        inListingOrder = position == previous + 1;
-        previous = position;
+        listed.push_back({text.size(), entry.name.size(), entry.isRegularFile});
+        text.append(entry.name);
+        if (listed.size() == kGroup)
+            enterGroup();
     });
+    enterGroup();
 }
 
 } // namespace quorvals

@@ -3,6 +3,7 @@
 #include "text/CaseFold.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <random>
 #include <stdexcept>
@@ -24,7 +25,12 @@ constexpr std::size_t kReservedFillPercent = 70;
 constexpr std::size_t kMaxFillPercent = 80;
 constexpr std::size_t kMinSlots = 16;
 
-// The bits just below those that pick the home slot.
+// The position a slot holds, or -1 for an empty one.
+int positionIn(std::uint32_t held) {
+    return static_cast<int>(held & kPositionMask) - 1;
+}
+
+// Bits apart from those that pick the home slot.
 std::uint32_t fingerprintOf(std::uint64_t hash) {
     return static_cast<std::uint32_t>(hash) & ~kPositionMask;
 }
@@ -100,14 +106,13 @@ std::size_t NameIndex::homeOf(std::uint64_t hash) const {
     return static_cast<std::size_t>(((hash >> 32) * FSlots.size()) >> 32);
 }
 
-std::size_t NameIndex::slotFor(std::string_view name, std::uint64_t hash) const {
+std::size_t NameIndex::slotFor(std::string_view name, std::uint64_t hash, std::size_t from) const {
     const std::uint32_t fingerprint = fingerprintOf(hash);
-    for (std::size_t slot = homeOf(hash);; slot = slot + 1 == FSlots.size() ? 0 : slot + 1) {
+    for (std::size_t slot = from;; slot = nextSlot(slot)) {
         const std::uint32_t held = FSlots[slot];
         if (held == kEmpty)
             return slot;
-        if ((held & ~kPositionMask) == fingerprint &&
-            equalIgnoringCase(FNameOf(static_cast<int>((held & kPositionMask) - 1)), name))
+        if ((held & ~kPositionMask) == fingerprint && equalIgnoringCase(FNameOf(positionIn(held)), name))
             return slot;
     }
 }
@@ -115,8 +120,44 @@ std::size_t NameIndex::slotFor(std::string_view name, std::uint64_t hash) const 
 int NameIndex::find(std::string_view name) const {
     if (FSlots.empty())
         return -1;
-    const std::uint32_t held = FSlots[slotFor(name, hashOf(name))];
-    return static_cast<int>(held & kPositionMask) - 1;
+    const std::uint64_t hash = hashOf(name);
+    return positionIn(FSlots[slotFor(name, hash, homeOf(hash))]);
+}
+
+void NameIndex::findEach(std::span<const std::string_view> names, std::span<int> positions) const {
+    constexpr std::size_t kGroup = 32;
+    std::array<std::uint64_t, kGroup> hashes{};
+    std::array<std::size_t, kGroup> slots{};
+    std::array<std::string_view, kGroup> candidates{};
+    for (std::size_t base = 0; base < names.size(); base += kGroup) {
+        const std::size_t count = std::min(kGroup, names.size() - base);
+        if (FSlots.empty()) {
+            std::fill_n(positions.begin() + static_cast<std::ptrdiff_t>(base), count, -1);
+            continue;
+        }
+        for (std::size_t i = 0; i < count; ++i) {
+            hashes[i] = hashOf(names[base + i]);
+            slots[i] = homeOf(hashes[i]);
+            __builtin_prefetch(&FSlots[slots[i]]);
+        }
+        // The first slot whose fingerprint matches, and its line's name, not yet compared.
+        for (std::size_t i = 0; i < count; ++i) {
+            const std::uint32_t fingerprint = fingerprintOf(hashes[i]);
+            std::size_t slot = slots[i];
+            while (FSlots[slot] != kEmpty && (FSlots[slot] & ~kPositionMask) != fingerprint)
+                slot = nextSlot(slot);
+            slots[i] = slot;
+            candidates[i] = FSlots[slot] == kEmpty ? std::string_view{} : FNameOf(positionIn(FSlots[slot]));
+            __builtin_prefetch(candidates[i].data());
+        }
+        for (std::size_t i = 0; i < count; ++i) {
+            const std::string_view name = names[base + i];
+            std::size_t slot = slots[i];
+            if (FSlots[slot] != kEmpty && !equalIgnoringCase(candidates[i], name))
+                slot = slotFor(name, hashes[i], nextSlot(slot));
+            positions[base + i] = positionIn(FSlots[slot]);
+        }
+    }
 }
 
 bool NameIndex::insert(int position) {
@@ -126,7 +167,7 @@ bool NameIndex::insert(int position) {
         resize(std::max(kMinSlots, FSlots.size() * 2));
     const std::string_view name = FNameOf(position);
     const std::uint64_t hash = hashOf(name);
-    const std::size_t slot = slotFor(name, hash);
+    const std::size_t slot = slotFor(name, hash, homeOf(hash));
     if (FSlots[slot] != kEmpty)
         return false;
     FSlots[slot] = fingerprintOf(hash) | static_cast<std::uint32_t>(position + 1);
@@ -152,10 +193,10 @@ void NameIndex::resize(std::size_t slots) {
     for (std::uint32_t held : old) {
         if (held == kEmpty)
             continue;
-        const auto hash = hashOf(FNameOf(static_cast<int>((held & kPositionMask) - 1)));
+        const auto hash = hashOf(FNameOf(positionIn(held)));
         std::size_t slot = homeOf(hash);
         while (FSlots[slot] != kEmpty)
-            slot = slot + 1 == FSlots.size() ? 0 : slot + 1;
+            slot = nextSlot(slot);
         FSlots[slot] = held;
     }
 }

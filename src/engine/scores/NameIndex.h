@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -31,6 +32,10 @@ public:
     std::uint64_t hashOf(std::string_view name) const;
     // The position recorded for the name, or -1.
     int find(std::string_view name) const;
+    // The same for many names at once, faster than one by one when the table is larger than the
+    // cache: each step runs over a group of names before the next, so their memory is fetched
+    // together.
+    void findEach(std::span<const std::string_view> names, std::span<int> positions) const;
     // Records the position unless the name is already known; the first position keeps the name.
     // True when the position was recorded.
     bool insert(int position);
@@ -40,7 +45,9 @@ public:
 
 private:
     std::size_t homeOf(std::uint64_t hash) const;
-    std::size_t slotFor(std::string_view name, std::uint64_t hash) const;
+    std::size_t nextSlot(std::size_t slot) const { return slot + 1 == FSlots.size() ? 0 : slot + 1; }
+    // The name's slot, or the empty slot that ends its run, searching from `from` on.
+    std::size_t slotFor(std::string_view name, std::uint64_t hash, std::size_t from) const;
     void resize(std::size_t slots);
 
     NameOf FNameOf;

@@ -148,10 +148,12 @@ void ScoreStore::restore(const LineBackup& backup) {
 }
 
 int ScoreStore::indexOf(std::string_view name, int hint) const {
-    if (hint >= 0 && hint < count() && FFirstOfName[static_cast<std::size_t>(hint)] &&
-        equalIgnoringCase(nameAt(hint), name))
-        return hint;
-    return indexOf(name);
+    return isFirstLineOf(hint, name) ? hint : indexOf(name);
+}
+
+bool ScoreStore::isFirstLineOf(int position, std::string_view name) const {
+    return position >= 0 && position < count() && FFirstOfName[static_cast<std::size_t>(position)] &&
+           equalIgnoringCase(nameAt(position), name);
 }
 
 std::string_view ScoreStore::valueOf(std::string_view name) const {

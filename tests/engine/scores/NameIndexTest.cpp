@@ -47,6 +47,15 @@ TEST(NameIndex, TheFirstLineOfANameWinsUnderEveryKey) {
                 EXPECT_EQ(index.insert(position), first[position] == position) << kNames[position];
             for (std::size_t i = 0; i < kNames.size(); ++i)
                 EXPECT_EQ(index.find(kNames[i]), first[i]) << kNames[i] << " key " << key[0];
+            std::vector<std::string_view> many; // more than one group of lookups at once
+            for (int round = 0; round < 3; ++round) {
+                many.insert(many.end(), kNames.rbegin(), kNames.rend());
+                many.push_back("missing.bmp");
+            }
+            std::vector<int> each(many.size());
+            index.findEach(many, each);
+            for (std::size_t i = 0; i < many.size(); ++i)
+                EXPECT_EQ(each[i], index.find(many[i])) << many[i];
             EXPECT_EQ(index.find("wate.bmp"), -1);
             EXPECT_EQ(index.find("long.name.of.a.picture.bm"), -1);
             EXPECT_EQ(index.find(""), -1);
@@ -78,6 +87,15 @@ TEST(NameIndex, NamesPiledUpUnderOneKeyStayFoundAndSpreadUnderTheNext) {
     for (const std::string& name : names)
         ++parts[other.hashOf(name) >> 57];
     EXPECT_GT(parts.size(), 100u); // of 128, where random hashes fill 122; under the first key, 1
+}
+
+TEST(NameIndex, AnEmptyIndexFindsNothing) {
+    const NameIndex index([](int) { return std::string_view(); });
+    const std::vector<std::string_view> names = {"a.bmp", ""};
+    std::vector<int> positions = {7, 7};
+    index.findEach(names, positions);
+    EXPECT_EQ(positions, (std::vector<int>{-1, -1}));
+    EXPECT_EQ(index.find("a.bmp"), -1);
 }
 
 TEST(NameIndex, DrawsAFreshKeyEachTime) {
