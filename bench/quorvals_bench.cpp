@@ -80,10 +80,9 @@ std::vector<std::string> collidingNames(int size) {
 // pictures in the folder's listing order; a file made by hand may have any other order.
 Deck makeDeck(int size, bool mostlyLearned, Order order, Names kind = Names::Plain) {
     Deck deck;
-    deck.folder =
-        (std::filesystem::temp_directory_path() /
-         ("quorvals-bench-" + std::to_string(::getpid()) + "-" + std::to_string(size)))
-            .string();
+    deck.folder = (std::filesystem::temp_directory_path() /
+                   ("quorvals-bench-" + std::to_string(::getpid()) + "-" + std::to_string(size)))
+                      .string();
     std::filesystem::remove_all(deck.folder);
     std::filesystem::create_directory(deck.folder);
     std::vector<std::string> names;
@@ -358,8 +357,8 @@ int main(int argc, char** argv) {
     std::filesystem::remove_all(tiny.folder);
 
     std::printf("start-up: best thread CPU time of the runs; answer: median wall time\n");
-    std::printf("%-22s %9s %10s %10s %7s %7s %7s\n", "measure", "pictures", "engine ms",
-                "floor ms", "ratio", "wall", "target");
+    std::printf("%-22s %9s %10s %10s %7s %7s %7s\n", "measure", "pictures", "engine ms", "floor ms",
+                "ratio", "wall", "target");
     for (const Row& row : rows)
         std::printf("%-22s %9d %10.3f %10.3f %7.2f %7.2f %7s\n", row.what, row.size, row.engine,
                     row.floor, row.engine / row.floor, row.wallRatio, row.target);

@@ -112,7 +112,8 @@ std::size_t NameIndex::slotFor(std::string_view name, std::uint64_t hash, std::s
         const std::uint32_t held = FSlots[slot];
         if (held == kEmpty)
             return slot;
-        if ((held & ~kPositionMask) == fingerprint && equalIgnoringCase(FNameOf(positionIn(held)), name))
+        if ((held & ~kPositionMask) == fingerprint &&
+            equalIgnoringCase(FNameOf(positionIn(held)), name))
             return slot;
     }
 }
@@ -147,7 +148,8 @@ void NameIndex::findEach(std::span<const std::string_view> names, std::span<int>
             while (FSlots[slot] != kEmpty && (FSlots[slot] & ~kPositionMask) != fingerprint)
                 slot = nextSlot(slot);
             slots[i] = slot;
-            candidates[i] = FSlots[slot] == kEmpty ? std::string_view{} : FNameOf(positionIn(FSlots[slot]));
+            candidates[i] =
+                FSlots[slot] == kEmpty ? std::string_view{} : FNameOf(positionIn(FSlots[slot]));
             __builtin_prefetch(candidates[i].data());
         }
         for (std::size_t i = 0; i < count; ++i) {

@@ -45,7 +45,9 @@ public:
 
 private:
     std::size_t homeOf(std::uint64_t hash) const;
-    std::size_t nextSlot(std::size_t slot) const { return slot + 1 == FSlots.size() ? 0 : slot + 1; }
+    std::size_t nextSlot(std::size_t slot) const {
+        return slot + 1 == FSlots.size() ? 0 : slot + 1;
+    }
     // The name's slot, or the empty slot that ends its run, searching from `from` on.
     std::size_t slotFor(std::string_view name, std::uint64_t hash, std::size_t from) const;
     void resize(std::size_t slots);

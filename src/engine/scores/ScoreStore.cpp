@@ -42,9 +42,11 @@ void ScoreStore::loadText(std::string fileText) {
     while (start < text.size()) {
         // A line's name ends at its first "="; a line without one has no name.
         const std::size_t stop = findFirstOf<'=', '\r', '\n'>(text, start);
-        std::size_t end = stop < text.size() && text[stop] == '=' ? findFirstOf<'\r', '\n'>(text, stop + 1)
-                                                                   : stop;
-        FLines.push_back({static_cast<std::uint32_t>(start), static_cast<std::uint32_t>(end - start),
+        std::size_t end = stop < text.size() && text[stop] == '='
+                              ? findFirstOf<'\r', '\n'>(text, stop + 1)
+                              : stop;
+        FLines.push_back({static_cast<std::uint32_t>(start),
+                          static_cast<std::uint32_t>(end - start),
                           static_cast<std::uint32_t>(stop - start)});
         if (end + 1 < text.size() && text[end] == '\r' && text[end + 1] == '\n')
             ++end;
@@ -152,7 +154,8 @@ int ScoreStore::indexOf(std::string_view name, int hint) const {
 }
 
 bool ScoreStore::isFirstLineOf(int position, std::string_view name) const {
-    return position >= 0 && position < count() && FFirstOfName[static_cast<std::size_t>(position)] &&
+    return position >= 0 && position < count() &&
+           FFirstOfName[static_cast<std::size_t>(position)] &&
            equalIgnoringCase(nameAt(position), name);
 }
 

@@ -15,8 +15,7 @@ namespace quorvals {
 
 // The position of the first byte at or after `from` that is one of `Stops`, or the text's size.
 // Many bytes at a time: start-up runs it over every byte of the score file.
-template <char... Stops>
-std::size_t findFirstOf(std::string_view text, std::size_t from) {
+template <char... Stops> std::size_t findFirstOf(std::string_view text, std::size_t from) {
 #if defined(__SSE2__)
     for (; from + 16 <= text.size(); from += 16) {
         const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + from));
@@ -46,8 +45,7 @@ std::size_t findFirstOf(std::string_view text, std::size_t from) {
 }
 
 // How many bytes of the text are `Byte`.
-template <char Byte>
-std::size_t countOf(std::string_view text) {
+template <char Byte> std::size_t countOf(std::string_view text) {
     constexpr std::uint64_t ones = 0x0101010101010101ull, low7 = 0x7f7f7f7f7f7f7f7full;
     std::size_t count = 0, i = 0;
     for (; i + 8 <= text.size(); i += 8) {

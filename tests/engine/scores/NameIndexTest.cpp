@@ -12,19 +12,35 @@ namespace {
 // the first eight bytes, "@" and "[" beside the letters, a sign that folds to "k", bytes that are
 // not UTF-8.
 const std::vector<std::string> kNames = {
-    "Water.bmp",          "water.BMP",           "WATER.bmp",     "wafer.bmp",
-    "long.name.of.a.picture.bmp", "LONG.NAME.OF.A.PICTURE.BMP", "long.name.of.a.picture.bmp.",
-    "@[.bmp",             "`{.bmp",              "\xE2\x84\xAA.bmp", "k.bmp",
-    "\xC4.bmp",           "\xE4.bmp",            "\xC3\x84pfel.bmp", "\xC3\xA4PFEL.bmp",
-    "a",                  "A",                   "ab",            "abcdefg",    "abcdefgh",
-    "ABCDEFGHI",          "abcdefghi",
+    "Water.bmp",
+    "water.BMP",
+    "WATER.bmp",
+    "wafer.bmp",
+    "long.name.of.a.picture.bmp",
+    "LONG.NAME.OF.A.PICTURE.BMP",
+    "long.name.of.a.picture.bmp.",
+    "@[.bmp",
+    "`{.bmp",
+    "\xE2\x84\xAA.bmp",
+    "k.bmp",
+    "\xC4.bmp",
+    "\xE4.bmp",
+    "\xC3\x84pfel.bmp",
+    "\xC3\xA4PFEL.bmp",
+    "a",
+    "A",
+    "ab",
+    "abcdefg",
+    "abcdefgh",
+    "ABCDEFGHI",
+    "abcdefghi",
 };
 
 // The first position of each name's group, as a walk of the list finds it.
 std::vector<int> firstPositions() {
     const std::vector<std::vector<int>> groups = {
-        {0, 1, 2}, {3}, {4, 5}, {6}, {7}, {8}, {9, 10}, {11}, {12}, {13, 14},
-        {15, 16}, {17}, {18}, {19}, {20, 21},
+        {0, 1, 2}, {3},      {4, 5},   {6},  {7},  {8},  {9, 10},  {11},
+        {12},      {13, 14}, {15, 16}, {17}, {18}, {19}, {20, 21},
     };
     std::vector<int> first(kNames.size());
     for (const auto& group : groups)
