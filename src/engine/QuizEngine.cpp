@@ -37,22 +37,25 @@ void QuizEngine::enterPictures() {
     std::vector<std::string_view> names, unguessed;
     std::vector<int> positions, found;
     int previous = -1;
+    bool guessing = true;
     const auto enterGroup = [&] {
         names.clear();
         unguessed.clear();
         positions.assign(listed.size(), -1);
         // The quiz appends new pictures in the folder's order, so a file it wrote follows the
-        // listing: a name is then at the line after the last one found, and is checked there.
+        // listing: a name is then at the line after the last one found, and is checked there
+        // while the last group mostly followed the file.
         int guess = previous;
         for (std::size_t i = 0; i < listed.size(); ++i) {
             names.emplace_back(text.data() + listed[i].offset, listed[i].length);
-            if (FScores.isFirstLineOf(guess + 1, names[i]))
+            if (guessing && FScores.isFirstLineOf(guess + 1, names[i]))
                 positions[i] = ++guess;
             else
                 unguessed.push_back(names[i]);
         }
         found.resize(unguessed.size());
         FScores.indexOfEach(unguessed, found);
+        std::size_t followed = 0;
         for (std::size_t i = 0, next = 0; i < listed.size(); ++i) {
             int position = positions[i] >= 0 ? positions[i] : found[next++];
             // An earlier name of the group may have been entered since: two files whose names
@@ -67,8 +70,10 @@ void QuizEngine::enterPictures() {
             }
             if (listed[i].isRegularFile)
                 FCatalogue.addPicture(FScores, position, names[i]);
+            followed += position == previous + 1 ? 1 : 0;
             previous = position;
         }
+        guessing = followed * 2 >= listed.size();
         listed.clear();
         text.clear();
     };

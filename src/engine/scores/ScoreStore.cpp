@@ -38,20 +38,29 @@ void ScoreStore::loadText(std::string fileText) {
     FIndex.reserve(breaks + 1);
     FLines.reserve(breaks + 1);
     const std::string_view text = FText;
-    std::size_t start = 0;
-    while (start < text.size()) {
-        // A line's name ends at its first "="; a line without one has no name.
-        const std::size_t stop = findFirstOf<'=', '\r', '\n'>(text, start);
-        std::size_t end = stop < text.size() && text[stop] == '='
-                              ? findFirstOf<'\r', '\n'>(text, stop + 1)
-                              : stop;
+    // One pass over the "=" and the breaks: a line's name ends at its first "="; a line without
+    // one has no name.
+    constexpr std::size_t kNoName = std::string_view::npos;
+    std::size_t start = 0, nameEnd = kNoName;
+    const auto endLine = [&](std::size_t end) {
+        const std::size_t nameLength = (nameEnd == kNoName ? end : nameEnd) - start;
         FLines.push_back({static_cast<std::uint32_t>(start),
                           static_cast<std::uint32_t>(end - start),
-                          static_cast<std::uint32_t>(stop - start)});
-        if (end + 1 < text.size() && text[end] == '\r' && text[end + 1] == '\n')
-            ++end;
-        start = end + 1;
-    }
+                          static_cast<std::uint32_t>(nameLength)});
+        nameEnd = kNoName;
+    };
+    forEachOf<'=', '\r', '\n'>(text, [&](std::size_t at) {
+        if (text[at] == '=') {
+            if (nameEnd == kNoName)
+                nameEnd = at;
+        } else if (at >= start) { // not the LF of a CR LF
+            endLine(at);
+            start =
+                text[at] == '\r' && at + 1 < text.size() && text[at + 1] == '\n' ? at + 2 : at + 1;
+        }
+    });
+    if (start < text.size())
+        endLine(text.size());
     if (FLines.size() >= NameIndex::maxPositions())
         throw QuizError("The score file has too many lines");
     FFirstOfName.assign(FLines.size(), false);

@@ -44,6 +44,24 @@ template <char... Stops> std::size_t findFirstOf(std::string_view text, std::siz
     return text.size();
 }
 
+// Calls visit(position) for every byte of the text that is one of `Stops`, in order.
+template <char... Stops, typename Visit> void forEachOf(std::string_view text, Visit&& visit) {
+    std::size_t from = 0;
+#if defined(__SSE2__)
+    for (; from + 16 <= text.size(); from += 16) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + from));
+        __m128i hits = _mm_setzero_si128();
+        ((hits = _mm_or_si128(hits, _mm_cmpeq_epi8(block, _mm_set1_epi8(Stops)))), ...);
+        for (auto mask = static_cast<unsigned>(_mm_movemask_epi8(hits)); mask != 0;
+             mask &= mask - 1)
+            visit(from + static_cast<std::size_t>(std::countr_zero(mask)));
+    }
+#endif
+    for (; from < text.size(); ++from)
+        if (((text[from] == Stops) || ...))
+            visit(from);
+}
+
 // How many bytes of the text are `Byte`.
 template <char Byte> std::size_t countOf(std::string_view text) {
     constexpr std::uint64_t ones = 0x0101010101010101ull, low7 = 0x7f7f7f7f7f7f7f7full;
