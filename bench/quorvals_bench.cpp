@@ -7,6 +7,8 @@
 // and in random order (a deck copied, unpacked or written by hand), for a deck where all but 20
 // pictures are learned, and for names crafted to fall into a few slots of a fixed, unkeyed
 // name hash;
+//   leftovers       the same two with four pictures among ten times as many lines of pictures
+//                   gone from the folder (1,000,000 at the default sizes);
 //   memory          peak resident memory the deck adds, against the size of its "scores.txt".
 //   drawing         loading a huge picture into the picture box: the bytes read, against the
 //                   bytes its corner on show needs (the headers, and the rows or RLE stream).
@@ -108,6 +110,27 @@ Deck makeDeck(int size, bool mostlyLearned, Order order, Names kind = Names::Pla
     for (int i = 0; i < size; ++i) {
         const int score = mostlyLearned ? (i < 20 ? 0 : 3 + i % 5) : i % 3;
         scores += names[i] + "=" + std::to_string(score) + "\r\n";
+    }
+    std::ofstream(deck.folder + "/scores.txt", std::ios::binary) << scores;
+    deck.scoreFileBytes = scores.size();
+    return deck;
+}
+
+// Four pictures after many lines whose pictures are gone: draws must not wade through those.
+Deck makeLeftoverDeck(int leftovers) {
+    Deck deck;
+    deck.folder = (std::filesystem::temp_directory_path() /
+                   ("quorvals-bench-" + std::to_string(::getpid()) + "-leftovers"))
+                      .string();
+    std::filesystem::remove_all(deck.folder);
+    std::filesystem::create_directory(deck.folder);
+    std::string scores;
+    for (int i = 0; i < leftovers; ++i)
+        scores += "g" + std::to_string(i) + ".bmp=0\r\n";
+    for (int i = 0; i < 4; ++i) {
+        const std::string name = std::to_string(i) + ".word" + std::to_string(i) + ".bmp";
+        ::close(::open((deck.folder + "/" + name).c_str(), O_CREAT | O_WRONLY, 0644));
+        scores += name + "=" + std::to_string(i % 3) + "\r\n";
     }
     std::ofstream(deck.folder + "/scores.txt", std::ios::binary) << scores;
     deck.scoreFileBytes = scores.size();
@@ -355,13 +378,23 @@ int main(int argc, char** argv) {
         std::filesystem::remove_all(colliding.folder);
     }
     std::filesystem::remove_all(tiny.folder);
+    std::vector<Row> leftoverRows;
+    const int leftovers = 10 * *std::max_element(sizes.begin(), sizes.end());
+    const Deck fourAmongMany = makeLeftoverDeck(leftovers);
+    measure(fourAmongMany, leftovers, "leftovers: start-up", "leftovers: answer", leftoverRows);
+    std::filesystem::remove_all(fourAmongMany.folder);
 
     std::printf("start-up: best thread CPU time of the runs; answer: median wall time\n");
     std::printf("%-22s %9s %10s %10s %7s %7s %7s\n", "measure", "pictures", "engine ms", "floor ms",
                 "ratio", "wall", "target");
-    for (const Row& row : rows)
-        std::printf("%-22s %9d %10.3f %10.3f %7.2f %7.2f %7s\n", row.what, row.size, row.engine,
-                    row.floor, row.engine / row.floor, row.wallRatio, row.target);
+    const auto print = [](const std::vector<Row>& table) {
+        for (const Row& row : table)
+            std::printf("%-22s %9d %10.3f %10.3f %7.2f %7.2f %7s\n", row.what, row.size, row.engine,
+                        row.floor, row.engine / row.floor, row.wallRatio, row.target);
+    };
+    print(rows);
+    std::printf("\n%-22s %9s\n", "4 pictures among", "lines");
+    print(leftoverRows);
     std::printf("\n%-22s %9s %10s %10s %10s %7s %7s\n", "memory", "pictures", "added KiB",
                 "whole KiB", "file KiB", "ratio", "target");
     for (const Memory& m : memory) {
