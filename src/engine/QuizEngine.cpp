@@ -14,7 +14,6 @@ QuizEngine::QuizEngine(Folder folder, QuizControls& controls, RandomSource& rand
       FEvaluation(FComposer, controls, FChoiceButtons) {}
 
 void QuizEngine::FormCreate() {
-    FScoreFile.removeStaleTemporaries();
     if (FScoreFile.exists())
         FScoreFile.load(FScores);
     enterPictures();
@@ -77,17 +76,29 @@ void QuizEngine::enterPictures() {
         listed.clear();
         text.clear();
     };
-    PictureFolder::list(FFolder, [&](const PictureFolder::Entry& entry) {
-        // A name with "=" could never be found again in a name=value line, and one with a line
-        // break would come back from the file as two lines.
-        if (findFirstOf<'=', '\r', '\n'>(entry.name, 0) != entry.name.size())
-            return;
-        listed.push_back({text.size(), entry.name.size(), entry.isRegularFile});
-        text.append(entry.name);
-        if (listed.size() == kGroup)
-            enterGroup();
-    });
+    // What saves cut short left behind is found in the same listing: a second one would cost
+    // as much as the first in a large folder.
+    std::vector<std::string> staleTemporaries;
+    const auto noteStale = [&staleTemporaries](std::string_view name) {
+        if (name.starts_with('.') && ScoreFile::isStaleTemporary(name))
+            staleTemporaries.emplace_back(name);
+    };
+    PictureFolder::list(
+        FFolder,
+        [&](const PictureFolder::Entry& entry) {
+            // A name with "=" could never be found again in a name=value line, and one with a line
+            // break would come back from the file as two lines.
+            if (findFirstOf<'=', '\r', '\n'>(entry.name, 0) != entry.name.size())
+                return;
+            listed.push_back({text.size(), entry.name.size(), entry.isRegularFile});
+            text.append(entry.name);
+            if (listed.size() == kGroup)
+                enterGroup();
+        },
+        noteStale);
     enterGroup();
+    for (const std::string& name : staleTemporaries)
+        FScoreFile.removeStaleTemporary(name);
 }
 
 } // namespace quorvals

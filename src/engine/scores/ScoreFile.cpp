@@ -74,4 +74,12 @@ void ScoreFile::removeStaleTemporaries() const {
     AtomicFile::removeStaleTemporaries(FFolder, kFileName);
 }
 
+bool ScoreFile::isStaleTemporary(std::string_view entry) {
+    return AtomicFile::isStaleTemporary(entry, kFileName);
+}
+
+void ScoreFile::removeStaleTemporary(const std::string& entry) const {
+    AtomicFile::removeStaleTemporary(FFolder, entry);
+}
+
 } // namespace quorvals
