@@ -66,13 +66,13 @@ std::uint64_t fixedHash(std::string_view name) {
 // Picture names that all fall into the first 1,024 slots of that build's table for this many
 // names: linear probing over them is quadratic unless the hash is keyed.
 std::vector<std::string> collidingNames(int size) {
-    std::size_t slots = 16;
-    while (slots < static_cast<std::size_t>(size) * 2)
-        slots *= 2;
+    std::size_t tableSize = 16;
+    while (tableSize < static_cast<std::size_t>(size) * 2)
+        tableSize *= 2;
     std::vector<std::string> names;
     for (long candidate = 0; static_cast<int>(names.size()) < size; ++candidate) {
         std::string name = std::to_string(candidate) + ".w.bmp";
-        if ((fixedHash(name) & (slots - 1)) < 1024)
+        if ((fixedHash(name) & (tableSize - 1)) < 1024)
             names.push_back(std::move(name));
     }
     return names;
@@ -336,10 +336,10 @@ DrawingRow measureDrawing(const Drawing& d) {
     long long read = 0;
     for (int run = 0; run < 9; ++run) {
         const long long before = test::bytesReadSoFar();
-        times.push_back(millisecondsOf([&] {
-            if (loadPictureFile(path, shown).size() != shown)
-                std::abort();
-        }));
+        times.push_back(timeOf([&] {
+                            if (loadPictureFile(path, shown).size() != shown)
+                                std::abort();
+                        }).wall);
         read = test::bytesReadSoFar() - before;
     }
     std::filesystem::remove(path);
@@ -403,6 +403,19 @@ int main(int argc, char** argv) {
                     m.size < 0 ? "peak, random order" : "peak, listing order", std::abs(m.size),
                     m.addedKb, m.wholeKb, fileKb, m.addedKb / fileKb,
                     std::abs(m.size) <= 1000 ? "512 KiB" : "2.00");
+    }
+
+    const Drawing drawings[] = {
+        {"32-bit 8192 x 8160", 8192, 8160, 32, 0, 8192ull * 4 * 8160},
+        {"1-bit 8192 x 4097", 8192, 4097, 1, 0, 1024ull * 4097},
+        {"RLE 5792 x 5792", 5792, 5792, 8, 1, 3400},
+    };
+    std::printf("\n%-22s %9s %12s %12s %12s %7s %7s\n", "drawing", "file KiB", "load ms",
+                "read KiB", "needed KiB", "ratio", "target");
+    for (const Drawing& drawing : drawings) {
+        const DrawingRow row = measureDrawing(drawing);
+        std::printf("%-22s %9.0f %12.3f %12.1f %12.1f %7.2f %7s\n", row.what, row.fileKib, row.ms,
+                    row.readKib, row.neededKib, row.readKib / row.neededKib, "1.50");
     }
     return 0;
 }
