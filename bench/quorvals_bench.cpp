@@ -3,8 +3,10 @@
 //                   reading "scores.txt" with plain system calls;
 //   answer          one answered question (record, durable save, retire, refill, compose),
 //                   against one durable write of the same bytes;
-//   learned         the same two on a deck where all but 20 pictures are learned;
-//   other order     the same two with "scores.txt" in another order than the folder's;
+// each for "scores.txt" in the folder's listing order (as the quiz writes it), in numeric order
+// and in random order (a deck copied, unpacked or written by hand), for a deck where all but 20
+// pictures are learned, and for names crafted to fall into a few slots of a fixed, unkeyed
+// name hash;
 //   leftovers       the same two with four pictures among ten times as many lines of pictures
 //                   gone from the folder (1,000,000 at the default sizes);
 //   memory          peak resident memory the deck adds, against the size of its "scores.txt".
@@ -23,12 +25,15 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <random>
 #include <string>
+#include <string_view>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -43,22 +48,53 @@ struct Deck {
     std::size_t scoreFileBytes = 0;
 };
 
-enum class Order { Listing, Numeric };
+enum class Order { Listing, Numeric, Random };
+enum class Names { Plain, Colliding };
+
+// The name hash of an earlier build: FNV-1a of the ASCII-folded name, fixed for every run.
+std::uint64_t fixedHash(std::string_view name) {
+    std::uint64_t hash = 14695981039346656037ull;
+    for (char c : name) {
+        auto byte = static_cast<unsigned char>(c);
+        if (byte >= 'A' && byte <= 'Z')
+            byte = static_cast<unsigned char>(byte - 'A' + 'a');
+        hash = (hash ^ byte) * 1099511628211ull;
+    }
+    return hash ^ (hash >> 29);
+}
+
+// Picture names that all fall into the first 1,024 slots of that build's table for this many
+// names: linear probing over them is quadratic unless the hash is keyed.
+std::vector<std::string> collidingNames(int size) {
+    std::size_t tableSize = 16;
+    while (tableSize < static_cast<std::size_t>(size) * 2)
+        tableSize *= 2;
+    std::vector<std::string> names;
+    for (long candidate = 0; static_cast<int>(names.size()) < size; ++candidate) {
+        std::string name = std::to_string(candidate) + ".w.bmp";
+        if ((fixedHash(name) & (tableSize - 1)) < 1024)
+            names.push_back(std::move(name));
+    }
+    return names;
+}
 
 // A folder of empty pictures and a "scores.txt" naming them all. The quiz itself writes new
 // pictures in the folder's listing order; a file made by hand may have any other order.
-Deck makeDeck(int size, bool mostlyLearned, Order order) {
+Deck makeDeck(int size, bool mostlyLearned, Order order, Names kind = Names::Plain) {
     Deck deck;
-    deck.folder =
-        (std::filesystem::temp_directory_path() / ("quorvals-bench-" + std::to_string(size)))
-            .string();
+    deck.folder = (std::filesystem::temp_directory_path() /
+                   ("quorvals-bench-" + std::to_string(::getpid()) + "-" + std::to_string(size)))
+                      .string();
     std::filesystem::remove_all(deck.folder);
     std::filesystem::create_directory(deck.folder);
     std::vector<std::string> names;
-    for (int i = 0; i < size; ++i) {
-        names.push_back(std::to_string(i) + ".word" + std::to_string(i) + ".bmp");
-        ::close(::open((deck.folder + "/" + names.back()).c_str(), O_CREAT | O_WRONLY, 0644));
-    }
+    if (kind == Names::Colliding)
+        names = collidingNames(size);
+    else
+        for (int i = 0; i < size; ++i)
+            names.push_back(std::to_string(i) + ".word" + std::to_string(i) + ".bmp");
+    for (const std::string& name : names)
+        ::close(::open((deck.folder + "/" + name).c_str(), O_CREAT | O_WRONLY, 0644));
     if (order == Order::Listing) {
         names.clear();
         DIR* directory = ::opendir(deck.folder.c_str());
@@ -66,6 +102,9 @@ Deck makeDeck(int size, bool mostlyLearned, Order order) {
             if (entry->d_name[0] != '.')
                 names.emplace_back(entry->d_name);
         ::closedir(directory);
+    } else if (order == Order::Random) {
+        std::mt19937 shuffle(size);
+        std::shuffle(names.begin(), names.end(), shuffle);
     }
     std::string scores;
     for (int i = 0; i < size; ++i) {
@@ -80,7 +119,9 @@ Deck makeDeck(int size, bool mostlyLearned, Order order) {
 // Four pictures after many lines whose pictures are gone: draws must not wade through those.
 Deck makeLeftoverDeck(int leftovers) {
     Deck deck;
-    deck.folder = (std::filesystem::temp_directory_path() / "quorvals-bench-leftovers").string();
+    deck.folder = (std::filesystem::temp_directory_path() /
+                   ("quorvals-bench-" + std::to_string(::getpid()) + "-leftovers"))
+                      .string();
     std::filesystem::remove_all(deck.folder);
     std::filesystem::create_directory(deck.folder);
     std::string scores;
@@ -101,10 +142,22 @@ double median(std::vector<double> samples) {
     return samples[samples.size() / 2];
 }
 
-double millisecondsOf(const std::function<void()>& work) {
+struct Sample {
+    double wall, cpu; // milliseconds
+};
+
+double threadCpuMilliseconds() {
+    timespec now{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return now.tv_sec * 1e3 + now.tv_nsec / 1e6;
+}
+
+Sample timeOf(const std::function<void()>& work) {
+    const double cpuStart = threadCpuMilliseconds();
     const auto start = Clock::now();
     work();
-    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+    return {std::chrono::duration<double, std::milli>(Clock::now() - start).count(),
+            threadCpuMilliseconds() - cpuStart};
 }
 
 // The floor of start-up: list the folder and read the score file, nothing else.
@@ -149,41 +202,49 @@ long peakResidentKb() {
 struct Row {
     const char* what;
     int size;
-    double engine, floor;
+    double engine, floor, wallRatio;
+    const char* target;
 };
 
+// Start-up lists and reads files already in memory, so it is CPU work, system calls included:
+// the best thread CPU time of the runs stands for it on a busy machine, beside the median ratio
+// of wall times. An answer waits for the disk, so it is taken in wall time.
 void measure(const Deck& deck, int size, const char* startLabel, const char* answerLabel,
              std::vector<Row>& rows) {
-    const int runs = size >= 100000 ? 5 : 9;
-    std::vector<double> startUp, startFloor, answer, answerFloor;
+    const int runs = size >= 100000 ? 7 : 11;
+    std::vector<double> startUp, startFloor, startWallRatio, answer, answerFloor;
     for (int run = 0; run < runs; ++run) {
-        startFloor.push_back(millisecondsOf([&] { listAndRead(deck.folder); }));
+        const Sample floor = timeOf([&] { listAndRead(deck.folder); });
         test::FakeControls controls;
         SeededRandom random(run);
         QuizEngine* engine = nullptr;
-        startUp.push_back(millisecondsOf([&] {
+        const Sample start = timeOf([&] {
             engine = new QuizEngine(deck.folder, controls, random);
             engine->FormCreate();
-        }));
+        });
+        startUp.push_back(start.cpu);
+        startFloor.push_back(floor.cpu);
+        startWallRatio.push_back(start.wall / floor.wall);
         auto& composer = const_cast<QuestionComposer&>(engine->composer());
         for (int question = 0; question < 4; ++question) {
-            answer.push_back(millisecondsOf([&] { composer.NextQuestion(1); }));
+            answer.push_back(timeOf([&] { composer.NextQuestion(1); }).wall);
             std::string bytes;
             for (int i = 0; i < engine->scores().count(); ++i)
                 bytes.append(engine->scores().lineAt(i)).append("\r\n");
-            answerFloor.push_back(millisecondsOf([&] { durableWrite(deck.folder, bytes); }));
+            answerFloor.push_back(timeOf([&] { durableWrite(deck.folder, bytes); }).wall);
         }
         delete engine;
         // Answers change the deck; give every run the same one.
         std::filesystem::remove(deck.folder + "/floor.txt");
     }
-    rows.push_back({startLabel, size, median(startUp), median(startFloor)});
-    rows.push_back({answerLabel, size, median(answer), median(answerFloor)});
+    const double bestStart = *std::min_element(startUp.begin(), startUp.end());
+    const double bestFloor = *std::min_element(startFloor.begin(), startFloor.end());
+    rows.push_back({startLabel, size, bestStart, bestFloor, median(startWallRatio), "1.50"});
+    const double answerRatio = median(answer) / median(answerFloor);
+    rows.push_back({answerLabel, size, median(answer), median(answerFloor), answerRatio, "1.20"});
 }
 
-// Runs in a process of its own, so that its peak is the deck's alone.
-int memoryChild(const std::string& folder) {
-    const long before = peakResidentKb();
+void playFiveQuestions(const std::string& folder) {
     test::FakeControls controls;
     SeededRandom random(1);
     QuizEngine engine(folder, controls, random);
@@ -191,18 +252,37 @@ int memoryChild(const std::string& folder) {
     auto& composer = const_cast<QuestionComposer&>(engine.composer());
     for (int question = 0; question < 5; ++question)
         composer.NextQuestion(1);
-    std::printf("%ld\n", peakResidentKb() - before);
+}
+
+// Runs in a process of its own, so that its peak is the deck's alone. A deck of four pictures
+// plays first: what the program needs whatever the deck (its code paged in, the allocator's
+// first pages, the save's buffer) is then in place, and what follows is the deck's own.
+int memoryChild(const std::string& tiny, const std::string& folder) {
+    const long start = peakResidentKb();
+    playFiveQuestions(tiny);
+    const long fixed = peakResidentKb();
+    playFiveQuestions(folder);
+    const long peak = peakResidentKb();
+    std::printf("%ld %ld\n", peak - fixed, peak - start);
     return 0;
 }
 
-long memoryAddedKb(const std::string& self, const std::string& folder) {
+struct Memory {
+    int size;
+    long addedKb, wholeKb; // beyond a deck of four; beyond the bare process
+    std::size_t fileBytes;
+};
+
+Memory memoryOf(const std::string& self, const std::string& tiny, const Deck& deck, int size) {
+    Memory memory{size, -1, -1, deck.scoreFileBytes};
     int pipeFds[2];
     if (::pipe(pipeFds) != 0)
-        return -1;
+        return memory;
     const pid_t child = ::fork();
     if (child == 0) {
         ::dup2(pipeFds[1], STDOUT_FILENO);
-        ::execl(self.c_str(), self.c_str(), "--memory-child", folder.c_str(), nullptr);
+        ::execl(self.c_str(), self.c_str(), "--memory-child", tiny.c_str(), deck.folder.c_str(),
+                nullptr);
         _exit(127);
     }
     ::close(pipeFds[1]);
@@ -210,7 +290,9 @@ long memoryAddedKb(const std::string& self, const std::string& folder) {
     const ssize_t got = ::read(pipeFds[0], text, sizeof text - 1);
     ::close(pipeFds[0]);
     ::waitpid(child, nullptr, 0);
-    return got > 0 ? std::atol(text) : -1;
+    if (got > 0)
+        std::sscanf(text, "%ld %ld", &memory.addedKb, &memory.wholeKb);
+    return memory;
 }
 
 struct Drawing {
@@ -254,10 +336,10 @@ DrawingRow measureDrawing(const Drawing& d) {
     long long read = 0;
     for (int run = 0; run < 9; ++run) {
         const long long before = test::bytesReadSoFar();
-        times.push_back(millisecondsOf([&] {
-            if (loadPictureFile(path, shown).size() != shown)
-                std::abort();
-        }));
+        times.push_back(timeOf([&] {
+                            if (loadPictureFile(path, shown).size() != shown)
+                                std::abort();
+                        }).wall);
         read = test::bytesReadSoFar() - before;
     }
     std::filesystem::remove(path);
@@ -268,50 +350,60 @@ DrawingRow measureDrawing(const Drawing& d) {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc == 3 && std::string(argv[1]) == "--memory-child")
-        return memoryChild(argv[2]);
+    if (argc == 4 && std::string(argv[1]) == "--memory-child")
+        return memoryChild(argv[2], argv[3]);
     std::vector<int> sizes;
     for (int i = 1; i < argc; ++i)
         sizes.push_back(std::atoi(argv[i]));
     if (sizes.empty())
         sizes = {1000, 10000, 100000};
     const std::string self = std::filesystem::canonical("/proc/self/exe").string();
+    const Deck tiny = makeDeck(4, false, Order::Listing);
 
     std::vector<Row> rows;
-    std::vector<std::pair<int, std::pair<long, std::size_t>>> memory;
+    std::vector<Memory> memory;
     for (int size : sizes) {
         const Deck deck = makeDeck(size, false, Order::Listing);
         measure(deck, size, "start-up", "answer", rows);
-        memory.push_back({size, {memoryAddedKb(self, deck.folder), deck.scoreFileBytes}});
+        memory.push_back(memoryOf(self, tiny.folder, deck, size));
+        const Deck numeric = makeDeck(size, false, Order::Numeric);
+        measure(numeric, size, "numeric: start-up", "numeric: answer", rows);
+        const Deck random = makeDeck(size, false, Order::Random);
+        measure(random, size, "random: start-up", "random: answer", rows);
+        memory.push_back(memoryOf(self, tiny.folder, random, -size));
         const Deck learned = makeDeck(size, true, Order::Listing);
         measure(learned, size, "learned: start-up", "learned: answer", rows);
-        const Deck byHand = makeDeck(size, false, Order::Numeric);
-        measure(byHand, size, "other order: start-up", "other order: answer", rows);
-        std::filesystem::remove_all(byHand.folder);
+        const Deck colliding = makeDeck(size, false, Order::Listing, Names::Colliding);
+        measure(colliding, size, "colliding: start-up", "colliding: answer", rows);
+        std::filesystem::remove_all(colliding.folder);
     }
+    std::filesystem::remove_all(tiny.folder);
     std::vector<Row> leftoverRows;
     const int leftovers = 10 * *std::max_element(sizes.begin(), sizes.end());
     const Deck fourAmongMany = makeLeftoverDeck(leftovers);
     measure(fourAmongMany, leftovers, "leftovers: start-up", "leftovers: answer", leftoverRows);
     std::filesystem::remove_all(fourAmongMany.folder);
 
-    const auto print = [](const char* heading, const char* unit, const std::vector<Row>& table) {
-        std::printf("%-22s %9s %12s %12s %7s %7s\n", heading, unit, "engine ms", "floor ms",
-                    "ratio", "target");
-        for (const Row& row : table) {
-            const bool startUp = std::strstr(row.what, "start-up") != nullptr;
-            std::printf("%-22s %9d %12.3f %12.3f %7.2f %7s\n", row.what, row.size, row.engine,
-                        row.floor, row.engine / row.floor, startUp ? "2.00" : "1.50");
-        }
+    std::printf("start-up: best thread CPU time of the runs; answer: median wall time\n");
+    std::printf("%-22s %9s %10s %10s %7s %7s %7s\n", "measure", "pictures", "engine ms", "floor ms",
+                "ratio", "wall", "target");
+    const auto print = [](const std::vector<Row>& table) {
+        for (const Row& row : table)
+            std::printf("%-22s %9d %10.3f %10.3f %7.2f %7.2f %7s\n", row.what, row.size, row.engine,
+                        row.floor, row.engine / row.floor, row.wallRatio, row.target);
     };
-    print("measure", "pictures", rows);
-    std::printf("\n");
-    print("4 pictures among", "lines", leftoverRows);
-    std::printf("\n%-22s %9s %12s %12s %7s %7s\n", "memory", "pictures", "added KiB", "file KiB",
-                "ratio", "target");
-    for (const auto& [size, figures] : memory)
-        std::printf("%-22s %9d %12ld %12.1f %7.2f %7s\n", "peak resident", size, figures.first,
-                    figures.second / 1024.0, figures.first * 1024.0 / figures.second, "3.00");
+    print(rows);
+    std::printf("\n%-22s %9s\n", "4 pictures among", "lines");
+    print(leftoverRows);
+    std::printf("\n%-22s %9s %10s %10s %10s %7s %7s\n", "memory", "pictures", "added KiB",
+                "whole KiB", "file KiB", "ratio", "target");
+    for (const Memory& m : memory) {
+        const double fileKb = m.fileBytes / 1024.0;
+        std::printf("%-22s %9d %10ld %10ld %10.1f %7.2f %7s\n",
+                    m.size < 0 ? "peak, random order" : "peak, listing order", std::abs(m.size),
+                    m.addedKb, m.wholeKb, fileKb, m.addedKb / fileKb,
+                    std::abs(m.size) <= 1000 ? "512 KiB" : "2.00");
+    }
 
     const Drawing drawings[] = {
         {"32-bit 8192 x 8160", 8192, 8160, 32, 0, 8192ull * 4 * 8160},

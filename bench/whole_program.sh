@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Times the real program from launch until its window shows the first picture, under Xvfb, in a
 # folder of N pictures (default 100000) and in one of 4, against the floor: listing the folder
-# and reading its "scores.txt" with plain tools.
+# and reading its "scores.txt" with plain tools. The large folder's "scores.txt" comes in the
+# folder's listing order (as the quiz writes it), in numeric order and in random order.
 # Usage: bench/whole_program.sh build/quorvals [N]
 set -euo pipefail
 quorvals=$(realpath "$1")
@@ -12,10 +13,10 @@ cleanup() { kill "${pids[@]}" 2>/dev/null || true; cat "$work/errors.log" >&2; r
 trap cleanup EXIT
 touch "$work/errors.log"
 
-make_deck() { # folder count: tiny valid bitmaps, and scores.txt in the folder's order
-    python3 - "$1" "$2" <<'PY'
-import os, struct, sys
-folder, count = sys.argv[1], int(sys.argv[2])
+make_deck() { # folder count order: tiny valid bitmaps, and scores.txt in that order
+    python3 - "$1" "$2" "${3:-listing}" <<'PY'
+import os, random, struct, sys
+folder, count, order = sys.argv[1], int(sys.argv[2]), sys.argv[3]
 os.makedirs(folder)
 pixels = bytes([40, 120, 200, 0])
 bitmap = struct.pack("<2sIHHI", b"BM", 58, 0, 0, 54) + \
@@ -23,7 +24,11 @@ bitmap = struct.pack("<2sIHHI", b"BM", 58, 0, 0, 54) + \
 for i in range(count):
     with open(f"{folder}/{i}.word{i}.bmp", "wb") as f:
         f.write(bitmap)
-names = [n for n in os.listdir(folder)]
+names = [f"{i}.word{i}.bmp" for i in range(count)]
+if order == "listing":
+    names = os.listdir(folder)
+elif order == "random":
+    random.Random(count).shuffle(names)
 with open(f"{folder}/scores.txt", "w", newline="") as f:
     f.write("".join(f"{n}={i % 3}\r\n" for i, n in enumerate(names)))
 PY
@@ -54,19 +59,19 @@ launch() { # folder: seconds from launch until the window is on screen
 median() { sort -n | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'; }
 
 make_deck "$work/small" 4
-make_deck "$work/large" "$size"
+for order in listing numeric random; do make_deck "$work/$order" "$size" "$order"; done
 sync
-for _ in 1 2; do launch "$work/large" >/dev/null; done # warm the caches
+for _ in 1 2; do launch "$work/listing" >/dev/null; done # warm the caches
 small=$(for _ in 1 2 3 4 5; do launch "$work/small"; done | median)
-large=$(for _ in 1 2 3 4 5; do launch "$work/large"; done | median)
-floor=$(for _ in 1 2 3 4 5; do
-    start=$(now); ls -f "$work/large" >/dev/null; cat "$work/large/scores.txt" >/dev/null; end=$(now)
-    echo "$end - $start" | bc -l
-done | median)
-
-printf '%-34s %10s\n' "launch until the first picture" "ms"
-printf '%-34s %10.1f\n' "4 pictures" "$(echo "$small * 1000" | bc -l)"
-printf '%-34s %10.1f\n' "$size pictures" "$(echo "$large * 1000" | bc -l)"
-printf '%-34s %10.1f\n' "what $size pictures add" "$(echo "($large - $small) * 1000" | bc -l)"
-printf '%-34s %10.1f\n' "floor: ls -f and cat scores.txt" "$(echo "$floor * 1000" | bc -l)"
-printf '%-34s %10.2f\n' "ratio: added / floor" "$(echo "($large - $small) / $floor" | bc -l)"
+printf '%-34s %10s %10s %8s\n' "launch until the first picture" "added ms" "floor ms" "ratio"
+printf '%-34s %10.1f\n' "4 pictures (whole launch)" "$(echo "$small * 1000" | bc -l)"
+for order in listing numeric random; do
+    large=$(for _ in 1 2 3 4 5; do launch "$work/$order"; done | median)
+    floor=$(for _ in 1 2 3 4 5; do
+        start=$(now); ls -f "$work/$order" >/dev/null; cat "$work/$order/scores.txt" >/dev/null; end=$(now)
+        echo "$end - $start" | bc -l
+    done | median)
+    printf '%-34s %10.1f %10.1f %8.2f\n' "$size pictures, $order order" \
+        "$(echo "($large - $small) * 1000" | bc -l)" "$(echo "$floor * 1000" | bc -l)" \
+        "$(echo "($large - $small) / $floor" | bc -l)"
+done

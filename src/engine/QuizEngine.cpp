@@ -1,6 +1,9 @@
 #include "QuizEngine.h"
 
 #include "platform/PictureFolder.h"
+#include "text/ByteSearch.h"
+
+#include <vector>
 
 namespace quorvals {
 
@@ -11,7 +14,6 @@ QuizEngine::QuizEngine(Folder folder, QuizControls& controls, RandomSource& rand
       FEvaluation(FComposer, controls, FChoiceButtons) {}
 
 void QuizEngine::FormCreate() {
-    FScoreFile.removeStaleTemporaries();
     if (FScoreFile.exists())
         FScoreFile.load(FScores);
     enterPictures();
@@ -22,24 +24,81 @@ void QuizEngine::FormCreate() {
 }
 
 void QuizEngine::enterPictures() {
-    // The quiz appends new pictures in the folder's order, so the file mostly follows it.
+    // The folder's names are taken a group at a time, so that those found by hashing are looked
+    // up together (see ScoreStore::indexOfEach).
+    constexpr std::size_t kGroup = 256;
+    struct Listed {
+        std::size_t offset, length;
+        bool isRegularFile;
+    };
+    std::string text;
+    std::vector<Listed> listed;
+    std::vector<std::string_view> names, unguessed;
+    std::vector<int> positions, found;
     int previous = -1;
-    PictureFolder::list(FFolder, [this, &previous](const PictureFolder::Entry& entry) {
-        // A name with "=" could never be found again in a name=value line, and one with a line
-        // break would come back from the file as two lines.
-        if (entry.name.find_first_of("=\r\n") != std::string_view::npos)
-            return;
-        int position = FScores.indexOf(entry.name, previous + 1);
-        if (position < 0) {
-            FScores.append(entry.name, "0");
-            position = FScores.count() - 1;
-        } else if (FScores.valueAt(position).empty()) {
-            FScores.setValueOf(entry.name, "0");
+    bool guessing = true;
+    const auto enterGroup = [&] {
+        names.clear();
+        unguessed.clear();
+        positions.assign(listed.size(), -1);
+        // The quiz appends new pictures in the folder's order, so a file it wrote follows the
+        // listing: a name is then at the line after the last one found, and is checked there
+        // while the last group mostly followed the file.
+        int guess = previous;
+        for (std::size_t i = 0; i < listed.size(); ++i) {
+            names.emplace_back(text.data() + listed[i].offset, listed[i].length);
+            if (guessing && FScores.isFirstLineOf(guess + 1, names[i]))
+                positions[i] = ++guess;
+            else
+                unguessed.push_back(names[i]);
         }
-        if (entry.isRegularFile)
-            FCatalogue.addPicture(FScores, position, entry.name);
-        previous = position;
-    });
+        found.resize(unguessed.size());
+        FScores.indexOfEach(unguessed, found);
+        std::size_t followed = 0;
+        for (std::size_t i = 0, next = 0; i < listed.size(); ++i) {
+            int position = positions[i] >= 0 ? positions[i] : found[next++];
+            // An earlier name of the group may have been entered since: two files whose names
+            // differ only in case.
+            if (position < 0)
+                position = FScores.indexOf(names[i]);
+            if (position < 0) {
+                FScores.append(names[i], "0");
+                position = FScores.count() - 1;
+            } else if (FScores.valueAt(position).empty()) {
+                FScores.setValueOf(names[i], "0");
+            }
+            if (listed[i].isRegularFile)
+                FCatalogue.addPicture(FScores, position, names[i]);
+            followed += position == previous + 1 ? 1 : 0;
+            previous = position;
+        }
+        guessing = followed * 2 >= listed.size();
+        listed.clear();
+        text.clear();
+    };
+    // What saves cut short left behind is found in the same listing: a second one would cost
+    // as much as the first in a large folder.
+    std::vector<std::string> staleTemporaries;
+    const auto noteStale = [&staleTemporaries](std::string_view name) {
+        if (name.starts_with('.') && ScoreFile::isStaleTemporary(name))
+            staleTemporaries.emplace_back(name);
+    };
+    PictureFolder::list(
+        FFolder,
+        [&](const PictureFolder::Entry& entry) {
+            // A name with "=" could never be found again in a name=value line, and one with a line
+            // break would come back from the file as two lines.
+            if (findFirstOf<'=', '\r', '\n'>(entry.name, 0) != entry.name.size())
+                return;
+            listed.push_back({text.size(), entry.name.size(), entry.isRegularFile});
+            text.append(entry.name);
+            if (listed.size() == kGroup)
+                enterGroup();
+        },
+        noteStale);
+    enterGroup();
+    for (const std::string& name : staleTemporaries)
+        FScoreFile.removeStaleTemporary(name);
 }
 
 } // namespace quorvals

@@ -252,18 +252,24 @@ void AtomicFile::removeStaleTemporaries(const Folder& folder, std::string_view n
         ::close(fd);
         return;
     }
-    const std::string prefix = temporaryPrefix(name);
     std::vector<std::string> stale;
     while (const dirent* entry = ::readdir(directory.get()))
-        if (isTemporaryName(entry->d_name, prefix))
+        if (isStaleTemporary(entry->d_name, name))
             stale.emplace_back(entry->d_name);
-    for (const std::string& entry : stale) {
-        struct stat status {};
-        // Best effort: a temporary that cannot go costs room, never scores.
-        if (::fstatat(folder.fd(), entry.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0 &&
-            S_ISREG(status.st_mode))
-            ::unlinkat(folder.fd(), entry.c_str(), 0);
-    }
+    for (const std::string& entry : stale)
+        removeStaleTemporary(folder, entry);
+}
+
+bool AtomicFile::isStaleTemporary(std::string_view entry, std::string_view name) {
+    return isTemporaryName(entry, temporaryPrefix(name));
+}
+
+void AtomicFile::removeStaleTemporary(const Folder& folder, const std::string& entry) {
+    struct stat status {};
+    // Best effort: a temporary that cannot go costs room, never scores.
+    if (::fstatat(folder.fd(), entry.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0 &&
+        S_ISREG(status.st_mode))
+        ::unlinkat(folder.fd(), entry.c_str(), 0);
 }
 
 } // namespace quorvals

@@ -31,8 +31,8 @@ bool isRegular(int folder, const dirent& entry) {
 
 } // namespace
 
-void PictureFolder::list(const std::string& folder,
-                         const std::function<void(const Entry&)>& visit) {
+void PictureFolder::list(const std::string& folder, const std::function<void(const Entry&)>& visit,
+                         const std::function<void(std::string_view name)>& visitOther) {
     std::unique_ptr<DIR, int (*)(DIR*)> directory(::opendir(folder.c_str()), ::closedir);
     if (!directory)
         throw QuizError("Cannot open folder \"" + folder + "\". " + std::strerror(errno));
@@ -41,6 +41,8 @@ void PictureFolder::list(const std::string& folder,
         const std::string_view name = entry->d_name;
         if (hasPictureEnding(name))
             visit({name, isRegular(fd, *entry)});
+        else if (visitOther)
+            visitOther(name);
     }
 }
 

@@ -15,7 +15,10 @@ public:
         bool isRegularFile; // after following a symbolic link
     };
 
-    static void list(const std::string& folder, const std::function<void(const Entry&)>& visit);
+    // Entries that are not pictures go to `visitOther` where there is one, so that one listing
+    // can serve start-up's other needs.
+    static void list(const std::string& folder, const std::function<void(const Entry&)>& visit,
+                     const std::function<void(std::string_view name)>& visitOther = {});
 };
 
 } // namespace quorvals

@@ -2,7 +2,12 @@
 
 #include "text/CaseFold.h"
 
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <random>
 #include <stdexcept>
+#include <sys/random.h>
 
 namespace quorvals {
 namespace {
@@ -14,49 +19,101 @@ constexpr std::uint32_t kEmpty = 0;
 constexpr int kPositionBits = 25;
 constexpr std::uint32_t kPositionMask = (std::uint32_t{1} << kPositionBits) - 1;
 
+// Sized up front to this fill, and grown before passing the next: linear probing stays short
+// while the table stays near the size of the positions it holds.
+constexpr std::size_t kReservedFillPercent = 70;
+constexpr std::size_t kMaxFillPercent = 80;
+constexpr std::size_t kMinSlots = 16;
+
+// The position a slot holds, or -1 for an empty one.
+int positionIn(std::uint32_t held) {
+    return static_cast<int>(held & kPositionMask) - 1;
+}
+
+// Bits apart from those that pick the home slot.
 std::uint32_t fingerprintOf(std::uint64_t hash) {
-    return static_cast<std::uint32_t>(hash >> (64 - (32 - kPositionBits))) << kPositionBits;
+    return static_cast<std::uint32_t>(hash) & ~kPositionMask;
 }
 
-std::uint64_t fnv(std::string_view bytes, bool foldAscii, bool* sawNonAscii) {
-    std::uint64_t hash = 14695981039346656037ull;
-    for (char c : bytes) {
-        auto byte = static_cast<unsigned char>(c);
-        if (byte >= 0x80 && sawNonAscii) {
-            *sawNonAscii = true;
-            return 0;
+// The names' hash is a polynomial in a secret point modulo the prime 2^61 - 1, over the name in
+// chunks of seven bytes: two different names of n chunks take the same value at no more than n
+// of the 2^61 - 1 points, so names chosen without the key collide about as rarely as random
+// ones. A second secret, an odd multiplier, then spreads the value over the table.
+constexpr std::uint64_t kPrime = (std::uint64_t{1} << 61) - 1;
+constexpr std::size_t kChunkBytes = 7;
+constexpr std::uint64_t kChunkMask = (std::uint64_t{1} << (8 * kChunkBytes)) - 1;
+
+__extension__ using Wide = unsigned __int128;
+
+std::uint64_t reduced(std::uint64_t value) {
+    return value >= kPrime ? value - kPrime : value;
+}
+
+std::uint64_t multiplyModPrime(std::uint64_t a, std::uint64_t b) {
+    const Wide product = static_cast<Wide>(a) * b;
+    return reduced((static_cast<std::uint64_t>(product) & kPrime) +
+                   static_cast<std::uint64_t>(product >> 61));
+}
+
+// The polynomial over the bytes, folded as ASCII on the way when `fold`; false when a byte is
+// not ASCII. The length leads, so that names of different lengths are different polynomials.
+bool polynomialOf(std::uint64_t point, std::string_view bytes, bool fold, std::uint64_t& value) {
+    std::uint64_t sum = bytes.size() + 1;
+    for (std::size_t i = 0; i < bytes.size(); i += kChunkBytes) {
+        std::uint64_t chunk = wordFrom(bytes, i) & kChunkMask;
+        if (fold) {
+            if (chunk & kNonAsciiBits)
+                return false;
+            chunk = foldAsciiWord(chunk);
         }
-        if (foldAscii && byte >= 'A' && byte <= 'Z')
-            byte = static_cast<unsigned char>(byte - 'A' + 'a');
-        hash = (hash ^ byte) * 1099511628211ull;
+        sum = reduced(multiplyModPrime(sum, point) + chunk);
     }
-    return hash ^ (hash >> 29);
-}
-
-std::uint64_t foldedHash(std::string_view name) {
-    bool nonAscii = false;
-    const std::uint64_t hash = fnv(name, true, &nonAscii);
-    return nonAscii ? fnv(caseFoldKey(name), false, nullptr) : hash;
+    value = sum;
+    return true;
 }
 
 } // namespace
 
-NameIndex::NameIndex(NameOf nameOf) : FNameOf(std::move(nameOf)) {}
+NameIndex::NameIndex(NameOf nameOf) : NameIndex(std::move(nameOf), freshKey()) {}
+
+NameIndex::NameIndex(NameOf nameOf, Key key)
+    : FNameOf(std::move(nameOf)), FPoint(1 + key[0] % (kPrime - 1)), FMultiplier(key[1] | 1) {}
+
+NameIndex::Key NameIndex::freshKey() {
+    Key key{};
+    if (::getrandom(key.data(), sizeof key, 0) != static_cast<ssize_t>(sizeof key)) {
+        std::random_device device;
+        for (std::uint64_t& part : key)
+            part = (std::uint64_t{device()} << 32) ^ device();
+    }
+    return key;
+}
 
 std::size_t NameIndex::maxPositions() {
     return kPositionMask - 1;
 }
 
-std::size_t NameIndex::slotFor(std::string_view name, std::uint64_t hash) const {
-    const std::size_t mask = FSlots.size() - 1;
+std::uint64_t NameIndex::hashOf(std::string_view name) const {
+    std::uint64_t value = 0;
+    // Almost every name is ASCII, folded chunk by chunk; any other is hashed by its folded key.
+    if (!polynomialOf(FPoint, name, true, value))
+        polynomialOf(FPoint, caseFoldKey(name), false, value);
+    return value * FMultiplier;
+}
+
+std::size_t NameIndex::homeOf(std::uint64_t hash) const {
+    // The hash's high half scaled to the table, so the table needs no power-of-two size.
+    return static_cast<std::size_t>(((hash >> 32) * FSlots.size()) >> 32);
+}
+
+std::size_t NameIndex::slotFor(std::string_view name, std::uint64_t hash, std::size_t from) const {
     const std::uint32_t fingerprint = fingerprintOf(hash);
-    std::size_t slot = hash & mask;
-    for (;; slot = (slot + 1) & mask) {
+    for (std::size_t slot = from;; slot = nextSlot(slot)) {
         const std::uint32_t held = FSlots[slot];
         if (held == kEmpty)
             return slot;
         if ((held & ~kPositionMask) == fingerprint &&
-            equalIgnoringCase(FNameOf(static_cast<int>((held & kPositionMask) - 1)), name))
+            equalIgnoringCase(FNameOf(positionIn(held)), name))
             return slot;
     }
 }
@@ -64,49 +121,84 @@ std::size_t NameIndex::slotFor(std::string_view name, std::uint64_t hash) const 
 int NameIndex::find(std::string_view name) const {
     if (FSlots.empty())
         return -1;
-    const std::uint32_t held = FSlots[slotFor(name, foldedHash(name))];
-    return static_cast<int>(held & kPositionMask) - 1;
+    const std::uint64_t hash = hashOf(name);
+    return positionIn(FSlots[slotFor(name, hash, homeOf(hash))]);
+}
+
+void NameIndex::findEach(std::span<const std::string_view> names, std::span<int> positions) const {
+    constexpr std::size_t kGroup = 32;
+    std::array<std::uint64_t, kGroup> hashes{};
+    std::array<std::size_t, kGroup> slots{};
+    std::array<std::string_view, kGroup> candidates{};
+    for (std::size_t base = 0; base < names.size(); base += kGroup) {
+        const std::size_t count = std::min(kGroup, names.size() - base);
+        if (FSlots.empty()) {
+            std::fill_n(positions.begin() + static_cast<std::ptrdiff_t>(base), count, -1);
+            continue;
+        }
+        for (std::size_t i = 0; i < count; ++i) {
+            hashes[i] = hashOf(names[base + i]);
+            slots[i] = homeOf(hashes[i]);
+            __builtin_prefetch(&FSlots[slots[i]]);
+        }
+        // The first slot whose fingerprint matches, and its line's name, not yet compared.
+        for (std::size_t i = 0; i < count; ++i) {
+            const std::uint32_t fingerprint = fingerprintOf(hashes[i]);
+            std::size_t slot = slots[i];
+            while (FSlots[slot] != kEmpty && (FSlots[slot] & ~kPositionMask) != fingerprint)
+                slot = nextSlot(slot);
+            slots[i] = slot;
+            candidates[i] =
+                FSlots[slot] == kEmpty ? std::string_view{} : FNameOf(positionIn(FSlots[slot]));
+            __builtin_prefetch(candidates[i].data());
+        }
+        for (std::size_t i = 0; i < count; ++i) {
+            const std::string_view name = names[base + i];
+            std::size_t slot = slots[i];
+            if (FSlots[slot] != kEmpty && !equalIgnoringCase(candidates[i], name))
+                slot = slotFor(name, hashes[i], nextSlot(slot));
+            positions[base + i] = positionIn(FSlots[slot]);
+        }
+    }
 }
 
 bool NameIndex::insert(int position) {
     if (static_cast<std::size_t>(position) >= maxPositions())
         throw std::length_error("too many names to index");
-    if ((FUsed + 1) * 2 > FSlots.size())
-        grow();
+    if ((FUsed + 1) * 100 > FSlots.size() * kMaxFillPercent)
+        resize(std::max(kMinSlots, FSlots.size() * 2));
     const std::string_view name = FNameOf(position);
-    const std::uint64_t hash = foldedHash(name);
-    const std::size_t slot = slotFor(name, hash);
-    if (FSlots[slot] == kEmpty) {
-        FSlots[slot] = fingerprintOf(hash) | static_cast<std::uint32_t>(position + 1);
-        ++FUsed;
-        return true;
-    }
-    return false;
+    const std::uint64_t hash = hashOf(name);
+    const std::size_t slot = slotFor(name, hash, homeOf(hash));
+    if (FSlots[slot] != kEmpty)
+        return false;
+    FSlots[slot] = fingerprintOf(hash) | static_cast<std::uint32_t>(position + 1);
+    ++FUsed;
+    return true;
 }
 
 void NameIndex::clear() {
     FSlots.clear();
+    FSlots.shrink_to_fit();
     FUsed = 0;
 }
 
 void NameIndex::reserve(std::size_t names) {
-    std::size_t size = 16;
-    while (size < names * 2)
-        size *= 2;
-    if (size > FSlots.size() && FUsed == 0)
-        FSlots.assign(size, kEmpty);
+    const std::size_t slots = std::max(kMinSlots, names * 100 / kReservedFillPercent + 1);
+    if (slots > FSlots.size() && FUsed == 0)
+        FSlots.assign(slots, kEmpty);
 }
 
-void NameIndex::grow() {
-    std::vector<std::uint32_t> old(FSlots.empty() ? 16 : FSlots.size() * 2, kEmpty);
+void NameIndex::resize(std::size_t slots) {
+    std::vector<std::uint32_t> old(slots, kEmpty);
     old.swap(FSlots);
-    const std::size_t mask = FSlots.size() - 1;
     for (std::uint32_t held : old) {
         if (held == kEmpty)
             continue;
-        std::size_t slot = foldedHash(FNameOf(static_cast<int>((held & kPositionMask) - 1))) & mask;
+        const auto hash = hashOf(FNameOf(positionIn(held)));
+        std::size_t slot = homeOf(hash);
         while (FSlots[slot] != kEmpty)
-            slot = (slot + 1) & mask;
+            slot = nextSlot(slot);
         FSlots[slot] = held;
     }
 }

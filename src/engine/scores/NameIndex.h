@@ -1,7 +1,9 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -9,17 +11,31 @@ namespace quorvals {
 
 // Finds the first line with a given name, ignoring case, without walking the list. It keeps only
 // line positions (open addressing), and asks its owner for a line's name when it compares.
+//
+// Names are hashed under a key drawn afresh for every index, so a deck whose names were chosen
+// to fall into a few slots under one key spreads out under the next.
 class NameIndex {
 public:
     using NameOf = std::function<std::string_view(int position)>;
+    using Key = std::array<std::uint64_t, 2>;
 
     explicit NameIndex(NameOf nameOf);
+    // Every key gives the same answers; only where the names lie in the table differs.
+    NameIndex(NameOf nameOf, Key key);
 
+    // From the system's random source.
+    static Key freshKey();
     // Positions from 0 up to this limit can be indexed.
     static std::size_t maxPositions();
 
+    // The keyed hash of the name's case-folded form: names equal ignoring case hash alike.
+    std::uint64_t hashOf(std::string_view name) const;
     // The position recorded for the name, or -1.
     int find(std::string_view name) const;
+    // The same for many names at once, faster than one by one when the table is larger than the
+    // cache: each step runs over a group of names before the next, so their memory is fetched
+    // together.
+    void findEach(std::span<const std::string_view> names, std::span<int> positions) const;
     // Records the position unless the name is already known; the first position keeps the name.
     // True when the position was recorded.
     bool insert(int position);
@@ -28,10 +44,17 @@ public:
     void reserve(std::size_t names);
 
 private:
-    std::size_t slotFor(std::string_view name, std::uint64_t hash) const;
-    void grow();
+    std::size_t homeOf(std::uint64_t hash) const;
+    std::size_t nextSlot(std::size_t slot) const {
+        return slot + 1 == FSlots.size() ? 0 : slot + 1;
+    }
+    // The name's slot, or the empty slot that ends its run, searching from `from` on.
+    std::size_t slotFor(std::string_view name, std::uint64_t hash, std::size_t from) const;
+    void resize(std::size_t slots);
 
     NameOf FNameOf;
+    std::uint64_t FPoint;      // where the name's polynomial is evaluated
+    std::uint64_t FMultiplier; // odd: spreads the value over the table
     std::vector<std::uint32_t> FSlots;
     std::size_t FUsed = 0;
 };

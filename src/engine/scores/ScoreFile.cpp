@@ -35,11 +35,18 @@ void ScoreFile::load(ScoreStore& store) const {
         ::close(fd);
         fail(error);
     }
-    std::string text(static_cast<std::size_t>(status.st_size), '\0');
+    // One byte over the size, so that reading to the end of a file that kept its size never
+    // grows (and so copies) the buffer.
+    // Room to grow as well: answers append to the text, and capacity not yet written to costs
+    // no memory, while growing later would hold the old and the new text at once.
+    const auto size = static_cast<std::size_t>(status.st_size);
+    std::string text;
+    text.reserve(2 * size + 4096);
+    text.resize(size + 1);
     std::size_t filled = 0;
     for (;;) {
         if (filled == text.size())
-            text.resize(filled + 64 * 1024); // the file may have grown since fstat
+            text.resize(filled + 64 * 1024); // the file has grown since fstat
         const ssize_t got = ::read(fd, text.data() + filled, text.size() - filled);
         if (got < 0 && errno == EINTR)
             continue;
@@ -65,6 +72,14 @@ void ScoreFile::save(const ScoreStore& store) const {
 
 void ScoreFile::removeStaleTemporaries() const {
     AtomicFile::removeStaleTemporaries(FFolder, kFileName);
+}
+
+bool ScoreFile::isStaleTemporary(std::string_view entry) {
+    return AtomicFile::isStaleTemporary(entry, kFileName);
+}
+
+void ScoreFile::removeStaleTemporary(const std::string& entry) const {
+    AtomicFile::removeStaleTemporary(FFolder, entry);
 }
 
 } // namespace quorvals

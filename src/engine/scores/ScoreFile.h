@@ -4,6 +4,7 @@
 #include "platform/SystemCalls.h"
 
 #include <string>
+#include <string_view>
 
 namespace quorvals {
 
@@ -30,6 +31,10 @@ public:
     void save(const ScoreStore& store) const;
     // What saves cut short left behind; only while holding the folder's lock.
     void removeStaleTemporaries() const;
+    // The same for a caller that lists the folder anyway: whether an entry is one, and its
+    // removal.
+    static bool isStaleTemporary(std::string_view entry);
+    void removeStaleTemporary(const std::string& entry) const;
 
 private:
     Folder FFolder;

@@ -1,6 +1,7 @@
 #include "scores/ScoreStore.h"
 
 #include "QuizError.h"
+#include "text/ByteSearch.h"
 #include "text/CaseFold.h"
 
 #include <algorithm>
@@ -33,23 +34,33 @@ void ScoreStore::loadText(std::string fileText) {
     FDeadBytes = 0;
     FLines.clear();
     FIndex.clear();
-    const auto breaks = static_cast<std::size_t>(std::count(FText.begin(), FText.end(), '\n'));
+    const auto breaks = countOf<'\n'>(FText);
     FIndex.reserve(breaks + 1);
     FLines.reserve(breaks + 1);
     const std::string_view text = FText;
-    std::size_t start = 0;
-    while (start < text.size()) {
-        std::size_t end = start;
-        while (end < text.size() && text[end] != '\r' && text[end] != '\n')
-            ++end;
+    // One pass over the "=" and the breaks: a line's name ends at its first "="; a line without
+    // one has no name.
+    constexpr std::size_t kNoName = std::string_view::npos;
+    std::size_t start = 0, nameEnd = kNoName;
+    const auto endLine = [&](std::size_t end) {
+        const std::size_t nameLength = (nameEnd == kNoName ? end : nameEnd) - start;
         FLines.push_back({static_cast<std::uint32_t>(start),
                           static_cast<std::uint32_t>(end - start),
-                          nameLengthOf(text.substr(start, end - start))});
-        if (end < FText.size() && FText[end] == '\r' && end + 1 < FText.size() &&
-            FText[end + 1] == '\n')
-            ++end;
-        start = end + 1;
-    }
+                          static_cast<std::uint32_t>(nameLength)});
+        nameEnd = kNoName;
+    };
+    forEachOf<'=', '\r', '\n'>(text, [&](std::size_t at) {
+        if (text[at] == '=') {
+            if (nameEnd == kNoName)
+                nameEnd = at;
+        } else if (at >= start) { // not the LF of a CR LF
+            endLine(at);
+            start =
+                text[at] == '\r' && at + 1 < text.size() && text[at + 1] == '\n' ? at + 2 : at + 1;
+        }
+    });
+    if (start < text.size())
+        endLine(text.size());
     if (FLines.size() >= NameIndex::maxPositions())
         throw QuizError("The score file has too many lines");
     FFirstOfName.assign(FLines.size(), false);
@@ -148,10 +159,13 @@ void ScoreStore::restore(const LineBackup& backup) {
 }
 
 int ScoreStore::indexOf(std::string_view name, int hint) const {
-    if (hint >= 0 && hint < count() && FFirstOfName[static_cast<std::size_t>(hint)] &&
-        equalIgnoringCase(nameAt(hint), name))
-        return hint;
-    return indexOf(name);
+    return isFirstLineOf(hint, name) ? hint : indexOf(name);
+}
+
+bool ScoreStore::isFirstLineOf(int position, std::string_view name) const {
+    return position >= 0 && position < count() &&
+           FFirstOfName[static_cast<std::size_t>(position)] &&
+           equalIgnoringCase(nameAt(position), name);
 }
 
 std::string_view ScoreStore::valueOf(std::string_view name) const {

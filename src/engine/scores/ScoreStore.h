@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -52,6 +53,12 @@ public:
     // The same, trying the hinted position first: names met in the order of the file cost no
     // lookup.
     int indexOf(std::string_view name, int hint) const;
+    // Whether the line at this position is the first with the name, ignoring case.
+    bool isFirstLineOf(int position, std::string_view name) const;
+    // indexOf for many names at once: faster than one by one for a large store.
+    void indexOfEach(std::span<const std::string_view> names, std::span<int> positions) const {
+        FIndex.findEach(names, positions);
+    }
     // Views into the store stay valid until it next changes.
     std::string_view valueOf(std::string_view name) const;
     // Rewrites the first matching line with the name spelled as given, or appends a new line.

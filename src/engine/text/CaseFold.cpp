@@ -12,6 +12,13 @@ bool isAscii(std::string_view text) {
                        [](char c) { return static_cast<unsigned char>(c) < 0x80; });
 }
 
+std::uint64_t wordsOr(std::string_view text) {
+    std::uint64_t all = 0;
+    for (std::size_t i = 0; i < text.size(); i += 8)
+        all |= wordFrom(text, i);
+    return all;
+}
+
 char asciiLower(char c) {
     return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
 }
@@ -35,17 +42,21 @@ std::string caseFoldKey(std::string_view name) {
 }
 
 bool equalIgnoringCase(std::string_view a, std::string_view b) {
-    // One pass while both are ASCII, which almost every picture name is.
-    const std::size_t common = std::min(a.size(), b.size());
-    for (std::size_t i = 0; i < common; ++i) {
-        const auto x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
-        if ((x | y) >= 0x80)
-            return caseFoldKey(a) == caseFoldKey(b);
-        if (asciiLower(char(x)) != asciiLower(char(y)))
-            return false;
+    if (a == b) // the folder and the file mostly spell a name alike
+        return true;
+    // Word by word while both are ASCII, which almost every picture name is.
+    if (a.size() == b.size()) {
+        for (std::size_t i = 0; i < a.size(); i += 8) {
+            const std::uint64_t x = wordFrom(a, i), y = wordFrom(b, i);
+            if ((x | y) & kNonAsciiBits)
+                return caseFoldKey(a) == caseFoldKey(b);
+            if (foldAsciiWord(x) != foldAsciiWord(y))
+                return false;
+        }
+        return true;
     }
-    // Equal ASCII so far: what is left of the longer name cannot fold to nothing.
-    return a.size() == b.size();
+    // ASCII names of different lengths never meet; others may (a sign that folds to a letter).
+    return ((wordsOr(a) | wordsOr(b)) & kNonAsciiBits) && caseFoldKey(a) == caseFoldKey(b);
 }
 
 } // namespace quorvals

@@ -46,6 +46,25 @@ TEST(ScoreStore, SplitsTextByTheReadingRules) {
     }
 }
 
+// The line is scanned many bytes at a time: an "=" or a break at any offset of a long line.
+TEST(ScoreStore, FindsNamesAndBreaksAtEveryOffsetOfALongLine) {
+    const std::string long40 = "abcdefghijklmnopqrstuvwxyz0123456789ABCD";
+    for (std::size_t at = 0; at < long40.size(); ++at) {
+        for (const std::string breakText : {"\r\n", "\n", "\r"}) {
+            std::string named = long40, unnamed = long40;
+            named[at] = '=';
+            ScoreStore store;
+            store.loadText(named + breakText + unnamed.substr(0, at) + breakText + "=x=y");
+            ASSERT_EQ(store.count(), 3) << at;
+            EXPECT_EQ(store.nameAt(0), long40.substr(0, at)) << at;
+            EXPECT_EQ(store.valueAt(0), long40.substr(at + 1)) << at;
+            EXPECT_EQ(store.lineAt(1), long40.substr(0, at)) << at;
+            EXPECT_EQ(store.nameAt(1), "") << at;
+            EXPECT_EQ(store.valueAt(2), "x=y");
+        }
+    }
+}
+
 TEST(ScoreStore, NamesAndValuesByPosition) {
     ScoreStore store;
     store.loadText("a.x.bmp=2\nno equals\n\n=7\nk==v");

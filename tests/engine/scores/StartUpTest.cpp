@@ -60,6 +60,42 @@ TEST_F(StartUp, KnownPicturesKeepTheirLinesAndEmptyValuesBecomeZero) {
     EXPECT_EQ(lines.size(), 5u);
 }
 
+// Names are looked up in groups, and a file in another order than the folder's takes the hashed
+// path: the first line of a name still wins, and two files differing only in case, both new,
+// still get one line between them, whether or not they fall into the same group.
+TEST(StartUpInAnyOrder, EachNameFindsItsFirstLineAndCaseTwinsShareOne) {
+    for (int size : {100, 700}) {
+        TempFolder folder;
+        std::vector<std::string> names;
+        std::string file;
+        for (int i = 0; i < size; ++i)
+            names.push_back(std::to_string(i) + ".w.bmp");
+        for (int i = size - 1; i >= 0; --i)
+            file += names[i] + "=1\r\n";
+        file += "5.W.BMP=2\r\n"; // a later line of a known name
+        folder.write("scores.txt", file);
+        names.insert(names.end(), {"NEW.x.bmp", "new.X.bmp", "7.W.bmp"});
+        folder.touch(names);
+        FakeControls controls;
+        SeededRandom random{7};
+        QuizEngine engine{folder.path(), controls, random};
+
+        engine.FormCreate();
+
+        const std::vector<std::string> lines = linesOf(engine.scores());
+        ASSERT_EQ(lines.size(), static_cast<std::size_t>(size) + 2) << size;
+        std::string firstNew;
+        for (const std::string& name : folder.listingOrder())
+            if (firstNew.empty() && (name == "NEW.x.bmp" || name == "new.X.bmp"))
+                firstNew = name;
+        EXPECT_EQ(lines.back(), firstNew + "=0") << size;
+        EXPECT_EQ(engine.scores().indexOf("5.w.bmp"), size - 1 - 5);
+        EXPECT_EQ(engine.scores().valueOf("7.w.bmp"), "1");
+        for (int i = 0; i < size; ++i)
+            ASSERT_EQ(lines[static_cast<std::size_t>(size - 1 - i)], names[i] + "=1") << size;
+    }
+}
+
 TEST_F(StartUp, SkipsNamesWithAnEqualsSignAndNeverDrawsWhatIsNotAPicture) {
     folder.touch({"1.a.bmp", "2.b.bmp", "3.c.bmp", "4.d.bmp", "x=y.bmp", "two\nlines.bmp"});
     std::filesystem::create_directory(folder / "5.folder.bmp");
