@@ -12,6 +12,8 @@ int main(int argc, char** argv) {
     int toolkitArgc = argc > 0 ? 1 : 0;
     char* toolkitArgv[] = {argc > 0 ? argv[0] : nullptr, nullptr};
     QApplication application(toolkitArgc, toolkitArgv);
+    // Wayland desktops match the window to its menu entry by this name.
+    QGuiApplication::setDesktopFileName(QStringLiteral("org.quorvals.Quorvals"));
     const quorvals::ExitOnSignals exitOnSignals;
 
     quorvals::Folder folder = quorvals::Folder::current();

@@ -71,9 +71,11 @@ TEST_P(HostileScoreFile, GivesTheQuizOrAClearErrorAndChangesNoOtherLine) {
         after.push_back(saved.substr(start, end - start));
     }
     ASSERT_EQ(after.size(), before.size());
-    for (std::size_t i = 0; i < after.size(); ++i)
-        if (static_cast<int>(i) != answered)
+    for (std::size_t i = 0; i < after.size(); ++i) {
+        if (static_cast<int>(i) != answered) {
             ASSERT_EQ(after[i], before[i]) << "line " << i;
+        }
+    }
     EXPECT_EQ(after[answered].substr(0, shown.size() + 1), shown + "=");
 }
 
