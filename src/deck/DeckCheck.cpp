@@ -46,7 +46,9 @@ DeckCheck checkDeck(const std::string& folder) {
 
     std::map<std::string, std::vector<std::string>> byAnswer;
     std::map<std::string, std::vector<std::string>> byFoldedName;
-    for (const auto& [name, isRegularFile] : entries) {
+    for (const auto& entry : entries) {
+        const std::string& name = entry.first;
+        const bool isRegularFile = entry.second;
         ++check.pictures;
         const auto problem = [&](const std::string& text) {
             check.problems.push_back(name + ": " + text);
