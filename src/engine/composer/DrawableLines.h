@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstdint>
 #include <string_view>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -29,8 +31,19 @@ public:
 
 private:
     int firstLineOf(const ScoreStore& store, int position) const;
+    // The line at this place of the list drawn from.
+    int lineAt(int place) const;
+    // The drawable line with this many drawable lines before it.
+    int entered(int rank) const;
 
-    std::vector<int> FLines;           // drawable, or set aside and not yet met by a draw
+    // The list drawn from is the drawable lines in store order, less those met set aside by a
+    // draw, each of which was replaced by the list's last. Entered as one bit a line and a count
+    // a word, it takes a few bits a line instead of an int; only the rare replacements are kept
+    // one by one.
+    std::vector<std::uint64_t> FEntered;    // a bit for each line: drawable at start
+    std::vector<std::uint32_t> FRankBefore; // drawable lines in the words before each word
+    std::unordered_map<int, int> FReplaced; // place in the list: the line moved there
+    int FListSize = 0;
     std::unordered_set<int> FSetAside; // set-aside lines; a first line stands for its picture
     int FPictureCount = 0;
 };

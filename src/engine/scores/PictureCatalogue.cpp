@@ -19,10 +19,13 @@ void PictureCatalogue::addPicture(const ScoreStore& store, int first, std::strin
 }
 
 bool PictureCatalogue::isDrawable(const ScoreStore& store, int position) const {
-    const std::string_view name = store.nameAt(position);
-    if (name.empty())
-        return false;
-    const int first = store.indexOf(name, position); // most lines are their name's first
+    int first = position; // most lines are their name's first
+    if (!store.isFirstOfItsName(position)) {
+        const std::string_view name = store.nameAt(position);
+        if (name.empty())
+            return false;
+        first = store.indexOf(name);
+    }
     return first >= 0 && static_cast<std::size_t>(first) < FOnDisk.size() &&
            FOnDisk[static_cast<std::size_t>(first)];
 }

@@ -55,6 +55,10 @@ public:
     int indexOf(std::string_view name, int hint) const;
     // Whether the line at this position is the first with the name, ignoring case.
     bool isFirstLineOf(int position, std::string_view name) const;
+    // Whether the line is the one its own name's lookups find; false for a line without a name.
+    bool isFirstOfItsName(int position) const {
+        return FFirstOfName[static_cast<std::size_t>(position)];
+    }
     // indexOf for many names at once: faster than one by one for a large store.
     void indexOfEach(std::span<const std::string_view> names, std::span<int> positions) const {
         FIndex.findEach(names, positions);

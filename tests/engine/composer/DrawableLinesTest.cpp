@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 #include <map>
+#include <vector>
 
 namespace quorvals {
 namespace {
@@ -61,6 +62,53 @@ TEST_F(DrawableLinesTest, WhatIsSetAsideIsNeverDrawnAndTheRestStayEven) {
     lines.setAsidePicture(store, "d.bmp");
     EXPECT_EQ(lines.pictureCount(), 0);
     EXPECT_EQ(lines.draw(store, random), -1);
+}
+
+// Across many words of lines, with gaps and set-aside lines met by draws, the draws are the
+// ones of a plain list of the drawable lines whose met set-aside entries are replaced by its last.
+TEST(DrawableLinesAtLength, DrawsWhatAPlainListDrawsUnderTheSameRandomSource) {
+    ScoreStore store;
+    std::string text;
+    for (int i = 0; i < 300; ++i)
+        text += (i % 7 == 3 ? "gone" : "p") + std::to_string(i % 250) + ".bmp=0\n";
+    store.loadText(text);
+    PictureCatalogue catalogue;
+    std::vector<int> model;
+    for (int position = 0; position < store.count(); ++position)
+        if (position % 7 != 3 && position < 250)
+            catalogue.addPicture(store, position, store.nameAt(position));
+    for (int position = 0; position < store.count(); ++position)
+        if (catalogue.isDrawable(store, position))
+            model.push_back(position);
+    const std::size_t entered = model.size();
+    ASSERT_EQ(entered, 214u + 36u); // lines 250 on repeat the first 50, some of them gone
+    DrawableLines lines;
+    lines.enter(store, catalogue);
+    for (int position : {0, 63, 64, 65, 127, 200, 256, 299})
+        lines.setAsideLine(store, position);
+    const auto setAside = [&](int position) {
+        const int first = store.indexOf(store.nameAt(position));
+        for (int aside : {0, 63, 64, 65, 127, 200, 256, 299})
+            if (aside == position || aside == first)
+                return true;
+        return false;
+    };
+    SeededRandom ours{3}, theirs{3};
+    for (int i = 0; i < 3000; ++i) {
+        int expected = -1;
+        while (!model.empty()) {
+            const auto drawn =
+                static_cast<std::size_t>(theirs.draw(static_cast<int>(model.size())));
+            if (!setAside(model[drawn])) {
+                expected = model[drawn];
+                break;
+            }
+            model[drawn] = model.back();
+            model.pop_back();
+        }
+        ASSERT_EQ(lines.draw(store, ours), expected) << "draw " << i;
+    }
+    EXPECT_EQ(model.size(), entered - 9u); // all met: the eight, and line 250, a second "p0"
 }
 
 // Counts the draws an engine makes.
