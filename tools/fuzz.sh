@@ -16,7 +16,8 @@ CC=clang CXX=clang++ cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 cmake --build "$build" -j"$(nproc)"
 
 if ((run_tests)); then
-    ctest --test-dir "$build" --output-on-failure -j"$(nproc)"
+    LSAN_OPTIONS=suppressions=$PWD/tests/sanitizer/lsan.supp:print_suppressions=0 \
+        ctest --test-dir "$build" --output-on-failure -j"$(nproc)"
 fi
 
 suite=tests/data/bmpsuite
