@@ -156,9 +156,8 @@ DrawJob CardPainter::prepareText(const QString& text) {
         pixelSize = face->largestFitting(text);
     }
     if (pixelSize < kSmallestPixelSize)
-        return refusal("the text is too long to draw legibly in " +
-                       std::to_string(kPictureWidth) + " x " + std::to_string(kPictureHeight) +
-                       " pixels");
+        return refusal("the text is too long to draw legibly in " + std::to_string(kPictureWidth) +
+                       " x " + std::to_string(kPictureHeight) + " pixels");
     return [family = face->family, pixelSize, text] {
         return Drawing(drawCard(family, pixelSize, text));
     };

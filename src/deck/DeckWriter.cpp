@@ -186,8 +186,8 @@ private:
 struct DeckWriter::Pending {
     std::string where;
     std::string answer;
-    std::string refusal;            // when it was refused before drawing
-    std::future<Encoded> encoded;   // otherwise
+    std::string refusal;          // when it was refused before drawing
+    std::future<Encoded> encoded; // otherwise
 };
 
 struct DeckWriter::Pipeline {

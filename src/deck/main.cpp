@@ -269,11 +269,11 @@ int runChinese(int argc, char** argv) {
         throw UsageError("--answer is meaning or pinyin, not \"" + answerKind + "\"");
 
     // Reading the database takes longest; the fonts load meanwhile.
-    std::future<std::vector<ChineseCharacter>> reading =
-        std::async(std::launch::async,
-                   [folder = QString::fromStdString(arguments.value("--unihan", "/usr/share/unicode"))] {
-                       return rankedChineseCharacters(folder);
-                   });
+    std::future<std::vector<ChineseCharacter>> reading = std::async(
+        std::launch::async,
+        [folder = QString::fromStdString(arguments.value("--unihan", "/usr/share/unicode"))] {
+            return rankedChineseCharacters(folder);
+        });
     CardPainter painter(QString::fromStdString(arguments.value("--font")));
     const bool showReading = !arguments.flags.count("--quiet") && ::isatty(STDERR_FILENO);
     if (showReading)
