@@ -29,18 +29,40 @@ QImage blankPicture() {
     return image;
 }
 
+QFont cardFont(const QString& family, int pixelSize) {
+    QFont font(family);
+    font.setPixelSize(pixelSize);
+    font.setStyleStrategy(QFont::NoFontMerging);
+    return font;
+}
+
+// Builds its own font, so no font object is shared with the thread that measured the text.
+QImage drawCard(const QString& family, int pixelSize, const QString& text) {
+    QImage image = blankPicture();
+    QPainter painter(&image);
+    painter.setFont(cardFont(family, pixelSize));
+    painter.setPen(kInk);
+    painter.drawText(textArea(), kTextFlags, text);
+    painter.end();
+    return image;
+}
+
+DrawJob refusal(std::string reason) {
+    return [reason = std::move(reason)] { return Drawing(reason); };
+}
+
 } // namespace
 
 struct CardPainter::Face {
+    QString family;
     QFont font;
     QRawFont raw;
     // The largest size at which the first single character fitted: most texts of a Chinese
     // deck are one, and they share a size.
     int singleCharacterSize = 0;
 
-    explicit Face(const QString& family) : font(family) {
-        font.setPixelSize(kLargestPixelSize);
-        font.setStyleStrategy(QFont::NoFontMerging);
+    explicit Face(const QString& family)
+        : family(family), font(cardFont(family, kLargestPixelSize)) {
         raw = QRawFont::fromFont(font);
     }
     bool covers(const QString& text, char32_t& missing) const {
@@ -108,9 +130,9 @@ CardPainter::Face* CardPainter::faceFor(const QString& text, char32_t& missing) 
     return nullptr;
 }
 
-Drawing CardPainter::drawText(const QString& text) {
+DrawJob CardPainter::prepareText(const QString& text) {
     if (text.trimmed().isEmpty())
-        return std::string("there is no text to draw");
+        return refusal("there is no text to draw");
     char32_t missing = 0;
     Face* face = faceFor(text, missing);
     if (!face) {
@@ -118,9 +140,9 @@ Drawing CardPainter::drawText(const QString& text) {
             QString::fromUcs4(&missing, 1).toStdString() +
             QStringLiteral(" (U+%1)").arg(uint(missing), 4, 16, QChar('0')).toUpper().toStdString();
         if (FFixedFamily)
-            return "the font \"" + FFaces.front()->font.family().toStdString() +
-                   "\" lacks the character " + character;
-        return "no installed font has the character " + character;
+            return refusal("the font \"" + FFaces.front()->font.family().toStdString() +
+                           "\" lacks the character " + character);
+        return refusal("no installed font has the character " + character);
     }
     const bool single = text.size() <= 2 && text.toUcs4().size() == 1;
     int pixelSize = 0;
@@ -134,18 +156,11 @@ Drawing CardPainter::drawText(const QString& text) {
         pixelSize = face->largestFitting(text);
     }
     if (pixelSize < kSmallestPixelSize)
-        return "the text is too long to draw legibly in " + std::to_string(kPictureWidth) + " x " +
-               std::to_string(kPictureHeight) + " pixels";
-
-    QImage image = blankPicture();
-    QPainter painter(&image);
-    QFont font = face->font;
-    font.setPixelSize(pixelSize);
-    painter.setFont(font);
-    painter.setPen(kInk);
-    painter.drawText(textArea(), kTextFlags, text);
-    painter.end();
-    return image;
+        return refusal("the text is too long to draw legibly in " + std::to_string(kPictureWidth) +
+                       " x " + std::to_string(kPictureHeight) + " pixels");
+    return [family = face->family, pixelSize, text] {
+        return Drawing(drawCard(family, pixelSize, text));
+    };
 }
 
 QImage CardPainter::fitPicture(const QImage& source) {

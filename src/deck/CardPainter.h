@@ -20,7 +20,11 @@ public:
     ~CardPainter();
 
     // The text as large as fits, centred, wrapped at spaces when it is long.
-    Drawing drawText(const QString& text);
+    Drawing drawText(const QString& text) { return prepareText(text)(); }
+    // drawText in two steps: the font and size are settled here, in the order of the texts
+    // (the size found for one character is tried first on the next); the drawing returned
+    // needs nothing of this painter and runs on any thread.
+    DrawJob prepareText(const QString& text);
     // An image scaled to fit, keeping its shape, centred; transparency becomes white.
     static QImage fitPicture(const QImage& image);
 

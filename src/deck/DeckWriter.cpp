@@ -3,21 +3,30 @@
 #include "BmpEncoder.h"
 #include "platform/PictureFolder.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <condition_variable>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <deque>
 #include <fcntl.h>
+#include <future>
+#include <mutex>
 #include <QDir>
 #include <stdexcept>
 #include <stdio.h>
+#include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace quorvals {
 namespace {
 
 constexpr std::size_t kMaxNameBytes = 255;
 constexpr auto kProgressInterval = std::chrono::milliseconds(100);
+// How many pictures may be drawn ahead of the one being written.
+constexpr std::size_t kDrawnAhead = 64;
 
 std::string pictureName(long long number, std::string_view answer) {
     return std::to_string(number) + "." + std::string(answer) + ".bmp";
@@ -95,7 +104,98 @@ private:
     sigset_t FBefore;
 };
 
+// A picture encoded as its file's bytes, or why it could not be drawn.
+struct Encoded {
+    std::string bytes;
+    std::optional<std::string> refusal;
+};
+
+Encoded encode(const Drawing& drawing, bool dryRun) {
+    if (const auto* reason = std::get_if<std::string>(&drawing))
+        return {{}, *reason};
+    if (dryRun)
+        return {};
+    const QImage image = std::get<QImage>(drawing).convertToFormat(QImage::Format_RGB32);
+    return {encodeBmp(image.width(), image.height(),
+                      std::span(reinterpret_cast<const std::uint32_t*>(image.constBits()),
+                                std::size_t(image.width()) * std::size_t(image.height()))),
+            std::nullopt};
+}
+
+// Threads that draw and encode pictures, first come first served. They keep running for the
+// whole deck, so each loads its fonts once.
+class DrawingThreads {
+public:
+    DrawingThreads() {
+        const unsigned cores = std::max(2u, std::thread::hardware_concurrency());
+        // Started with the signals held, which they inherit: Ctrl-C then always reaches the
+        // thread that writes, and waits there until the file in hand is whole.
+        const SignalsHeld held;
+        for (unsigned i = 0; i < std::min(cores - 1, 3u); ++i)
+            FThreads.emplace_back([this] { work(); });
+    }
+    ~DrawingThreads() {
+        {
+            const std::lock_guard lock(FMutex);
+            FStopping = true;
+        }
+        FWake.notify_all();
+        for (std::thread& thread : FThreads)
+            thread.join();
+    }
+    DrawingThreads(const DrawingThreads&) = delete;
+    DrawingThreads& operator=(const DrawingThreads&) = delete;
+
+    std::future<Encoded> submit(DrawJob job, bool dryRun) {
+        std::packaged_task<Encoded()> task(
+            [job = std::move(job), dryRun] { return encode(job(), dryRun); });
+        std::future<Encoded> result = task.get_future();
+        {
+            const std::lock_guard lock(FMutex);
+            FJobs.push_back(std::move(task));
+        }
+        FWake.notify_one();
+        return result;
+    }
+
+private:
+    void work() {
+        for (;;) {
+            std::packaged_task<Encoded()> task;
+            {
+                std::unique_lock lock(FMutex);
+                FWake.wait(lock, [this] { return FStopping || !FJobs.empty(); });
+                if (FJobs.empty())
+                    return;
+                task = std::move(FJobs.front());
+                FJobs.pop_front();
+            }
+            task();
+        }
+    }
+
+    std::mutex FMutex;
+    std::condition_variable FWake;
+    std::deque<std::packaged_task<Encoded()>> FJobs;
+    bool FStopping = false;
+    std::vector<std::thread> FThreads;
+};
+
 } // namespace
+
+struct DeckWriter::Pending {
+    std::string where;
+    std::string answer;
+    std::string refusal;          // when it was refused before drawing
+    std::future<Encoded> encoded; // otherwise
+};
+
+struct DeckWriter::Pipeline {
+    std::deque<Pending> pending;
+    // Pending pictures that will take a number unless their drawing or writing fails.
+    long long drawings = 0;
+    std::unique_ptr<DrawingThreads> threads; // started with the first picture
+};
 
 void writeNewFileWhole(const std::string& folder, const std::string& name, std::string_view bytes) {
     const SignalsHeld held;
@@ -133,7 +233,7 @@ void writeNewFileWhole(const std::string& folder, const std::string& name, std::
 }
 
 DeckWriter::DeckWriter(std::string folder, WriteOptions options)
-    : FFolder(std::move(folder)), FOptions(options) {
+    : FFolder(std::move(folder)), FOptions(options), FPipeline(std::make_unique<Pipeline>()) {
     while (FFolder.size() > 1 && FFolder.back() == '/')
         FFolder.pop_back();
     const QString path = QString::fromStdString(FFolder);
@@ -148,7 +248,9 @@ DeckWriter::DeckWriter(std::string folder, WriteOptions options)
     FStart = FLastProgress = std::chrono::steady_clock::now();
 }
 
-void DeckWriter::refuse(const std::string& where, std::string_view answer,
+DeckWriter::~DeckWriter() = default;
+
+void DeckWriter::report(const std::string& where, std::string_view answer,
                         const std::string& reason) {
     ++FRefused;
     if (FProgressShown)
@@ -158,30 +260,70 @@ void DeckWriter::refuse(const std::string& where, std::string_view answer,
     FProgressShown = false;
 }
 
+void DeckWriter::refuse(const std::string& where, std::string_view answer,
+                        const std::string& reason) {
+    if (FPipeline->pending.empty())
+        report(where, answer, reason);
+    else
+        FPipeline->pending.push_back({where, std::string(answer), reason, {}});
+}
+
 void DeckWriter::add(const std::string& where, std::string_view answer,
-                     const std::function<Drawing()>& draw) {
-    if (const auto reason = answerRefusal(answer, FNextNumber)) {
+                     const std::function<DrawJob()>& prepare) {
+    Pipeline& pipeline = *FPipeline;
+    // Numbered as if every picture before it will be written.
+    auto reason = answerRefusal(answer, FNextNumber + pipeline.drawings);
+    if (reason && pipeline.drawings > 0) {
+        // Only the length of the name depends on the number, and a picture before this one
+        // that fails leaves its number to the next: settle them before refusing.
+        flush();
+        reason = answerRefusal(answer, FNextNumber);
+    }
+    if (reason) {
         refuse(where, answer, *reason);
         return;
     }
-    Drawing drawing = draw();
-    if (const auto* reason = std::get_if<std::string>(&drawing)) {
-        refuse(where, answer, *reason);
+    if (!pipeline.threads)
+        pipeline.threads = std::make_unique<DrawingThreads>();
+    pipeline.pending.push_back(
+        {where, std::string(answer), {}, pipeline.threads->submit(prepare(), FOptions.dryRun)});
+    ++pipeline.drawings;
+    while (pipeline.pending.size() > kDrawnAhead)
+        commitFirst();
+}
+
+void DeckWriter::commitFirst() {
+    Pending pending = std::move(FPipeline->pending.front());
+    FPipeline->pending.pop_front();
+    if (pending.encoded.valid())
+        --FPipeline->drawings;
+    commit(pending);
+}
+
+void DeckWriter::flush() {
+    while (!FPipeline->pending.empty())
+        commitFirst();
+}
+
+void DeckWriter::commit(Pending& pending) {
+    if (!pending.encoded.valid()) {
+        report(pending.where, pending.answer, pending.refusal);
         return;
     }
-    const QImage image = std::get<QImage>(drawing).convertToFormat(QImage::Format_RGB32);
-    const std::string name = pictureName(FNextNumber, answer);
+    const Encoded encoded = pending.encoded.get();
+    if (encoded.refusal) {
+        report(pending.where, pending.answer, *encoded.refusal);
+        return;
+    }
+    // Never longer than when it was accepted: numbers only fall back when a picture fails.
+    const std::string name = pictureName(FNextNumber, pending.answer);
     if (FOptions.dryRun) {
         std::printf("%s/%s\n", FFolder.c_str(), name.c_str());
     } else {
-        const std::string bytes =
-            encodeBmp(image.width(), image.height(),
-                      std::span(reinterpret_cast<const std::uint32_t*>(image.constBits()),
-                                std::size_t(image.width()) * std::size_t(image.height())));
         try {
-            writeNewFileWhole(FFolder, name, bytes);
+            writeNewFileWhole(FFolder, name, encoded.bytes);
         } catch (const std::runtime_error& error) {
-            refuse(where, answer, error.what());
+            report(pending.where, pending.answer, error.what());
             return;
         }
     }
@@ -204,6 +346,7 @@ void DeckWriter::showProgress(bool last) {
 }
 
 int DeckWriter::finish() {
+    flush();
     if (FProgressShown)
         std::fputs("\r\033[K", stderr);
     if (FMade > 0 && !FOptions.dryRun) {

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <QImage>
 #include <string>
@@ -28,6 +29,8 @@ struct WriteOptions {
 
 // A drawn picture, or the reason it cannot be drawn.
 using Drawing = std::variant<QImage, std::string>;
+// Draws one picture; it may run on any thread, so it holds what it needs by value.
+using DrawJob = std::function<Drawing()>;
 
 // Adds pictures to a deck folder as N.answer.bmp, numbering on from the folder's highest number.
 // Refusals are reported on standard error with the input's place; nothing existing is replaced.
@@ -38,18 +41,32 @@ public:
 
     // How many pictures the run will try, for the progress line.
     void setTotal(int total) { FTotal = total; }
-    // `where` names the input ("words.txt:3"); `draw` runs only for an answer that is accepted.
+    DeckWriter(const DeckWriter&) = delete;
+    DeckWriter& operator=(const DeckWriter&) = delete;
+    ~DeckWriter();
+    // `where` names the input ("words.txt:3"); `prepare` runs at once, in the order of the
+    // calls, and only for an answer that is accepted. The job it returns draws on other
+    // threads while earlier pictures are written; files, numbers and messages come out in the
+    // order of the calls all the same.
     void add(const std::string& where, std::string_view answer,
-             const std::function<Drawing()>& draw);
+             const std::function<DrawJob()>& prepare);
     void refuse(const std::string& where, std::string_view answer, const std::string& reason);
-    // Makes what was written durable, prints the summary; the exit status: 1 when anything was
-    // refused or failed.
+    // Writes and reports everything added so far; call it before printing anything else.
+    void flush();
+    // Flushes, makes what was written durable, prints the summary; the exit status: 1 when
+    // anything was refused or failed.
     int finish();
 
     int made() const { return FMade; }
     int refused() const { return FRefused; }
 
 private:
+    struct Pending;
+    struct Pipeline;
+
+    void report(const std::string& where, std::string_view answer, const std::string& reason);
+    void commit(Pending& pending);
+    void commitFirst();
     void showProgress(bool last);
 
     std::string FFolder;
@@ -63,6 +80,7 @@ private:
     bool FTerminal = false;
     std::chrono::steady_clock::time_point FStart;
     std::chrono::steady_clock::time_point FLastProgress;
+    std::unique_ptr<Pipeline> FPipeline; // what is added and not yet written, in order
 };
 
 // Writes the bytes as a new file, whole or not at all: a hidden temporary file beside it is

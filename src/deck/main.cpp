@@ -10,6 +10,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <future>
 #include <map>
 #include <QFile>
 #include <QFileInfo>
@@ -193,7 +194,7 @@ int runWords(int argc, char** argv) {
             writer.refuse(placeOf(listPath, entry), entry.answer.toStdString(), entry.problem);
         else
             writer.add(placeOf(listPath, entry), entry.answer.toStdString(),
-                       [&] { return painter.drawText(entry.text); });
+                       [&] { return painter.prepareText(entry.text); });
     }
     return writer.finish();
 }
@@ -246,8 +247,10 @@ int runPictures(int argc, char** argv) {
                 unused.erase(key);
                 break;
             }
-        writer.add(image, answer.toStdString(), [&] { return drawImageFile(path); });
+        writer.add(image, answer.toStdString(),
+                   [&] { return DrawJob([path] { return drawImageFile(path); }); });
     }
+    writer.flush();
     for (const QString& name : unused)
         std::fprintf(stderr, "warning: --answers names \"%s\", which is not among the images\n",
                      qPrintable(name));
@@ -265,12 +268,17 @@ int runChinese(int argc, char** argv) {
     if (answerKind != "meaning" && answerKind != "pinyin")
         throw UsageError("--answer is meaning or pinyin, not \"" + answerKind + "\"");
 
+    // Reading the database takes longest; the fonts load meanwhile.
+    std::future<std::vector<ChineseCharacter>> reading = std::async(
+        std::launch::async,
+        [folder = QString::fromStdString(arguments.value("--unihan", "/usr/share/unicode"))] {
+            return rankedChineseCharacters(folder);
+        });
     CardPainter painter(QString::fromStdString(arguments.value("--font")));
     const bool showReading = !arguments.flags.count("--quiet") && ::isatty(STDERR_FILENO);
     if (showReading)
         std::fputs("Reading the Unihan database...", stderr);
-    const std::vector<ChineseCharacter> ranked = rankedChineseCharacters(
-        QString::fromStdString(arguments.value("--unihan", "/usr/share/unicode")));
+    const std::vector<ChineseCharacter> ranked = reading.get();
     if (showReading)
         std::fputs("\r\033[K", stderr);
     if (std::size_t(first) > ranked.size())
@@ -288,7 +296,7 @@ int runChinese(int argc, char** argv) {
         const ChineseCharacter& character = ranked[rank - 1];
         const QString& answer = answerKind == "pinyin" ? character.pinyin : character.meaning;
         writer.add("rank " + std::to_string(rank) + " (" + character.character.toStdString() + ")",
-                   answer.toStdString(), [&] { return painter.drawText(character.character); });
+                   answer.toStdString(), [&] { return painter.prepareText(character.character); });
     }
     return writer.finish();
 }

@@ -102,6 +102,51 @@ TEST(DeckWriter, CreatesTheFolderAndNeverReplacesAFile) {
     EXPECT_EQ(folder.listingOrder().size(), 2u) << "the temporary file is gone";
 }
 
+// Pictures are drawn ahead of the one being written; what comes out must not show it.
+TEST(DeckWriter, DrawingAheadKeepsTheOrderAndTheNumbersOfDrawingOneByOne) {
+    TempFolder folder;
+    folder.write("8.old.bmp", "old");
+    const QImage white = [] {
+        QImage image(kPictureWidth, kPictureHeight, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        return image;
+    }();
+    const auto picture = [&] { return DrawJob([white] { return Drawing(white); }); };
+    const std::string longest(249, 'l'); // 255 bytes as number 9, too long as number 10
+    testing::internal::CaptureStderr();
+    {
+        DeckWriter writer(folder.path(), WriteOptions{false, true});
+        // Another program takes the name while the picture is drawn: its number stays free.
+        writer.add("taken", "a", [&] {
+            return DrawJob([&, white] {
+                folder.write("9.a.bmp", "theirs");
+                return Drawing(white);
+            });
+        });
+        writer.add("longest", longest, picture);
+        writer.add("unreadable", "b", [] { return DrawJob([] { return Drawing("no image"); }); });
+        writer.add("c", "c", picture);
+        writer.refuse("told", "d", "refused by the caller");
+        for (int i = 0; i < 200; ++i)
+            writer.add("many", "e" + std::to_string(i), picture);
+        writer.refuse("last", "f", "refused at the end");
+        EXPECT_EQ(writer.finish(), 1);
+        EXPECT_EQ(writer.made(), 202);
+    }
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "taken: refused \"a\": Cannot create file \"" + folder / "9.a.bmp" +
+                  "\". File exists\n"
+                  "unreadable: refused \"b\": no image\n"
+                  "told: refused \"d\": refused by the caller\n"
+                  "last: refused \"f\": refused at the end\n");
+    EXPECT_EQ(folder.read("9.a.bmp"), "theirs");
+    EXPECT_TRUE(folder.exists("9." + longest + ".bmp"));
+    EXPECT_TRUE(folder.exists("10.c.bmp"));
+    for (int i = 0; i < 200; ++i)
+        ASSERT_TRUE(folder.exists(std::to_string(11 + i) + ".e" + std::to_string(i) + ".bmp")) << i;
+    EXPECT_EQ(folder.listingOrder().size(), 204u) << "nothing else, no temporary file";
+}
+
 TEST(DeckWriter, ATerminatedRunLeavesOnlyWholePictures) {
     QByteArray list;
     for (int i = 0; i < 2000; ++i)
