@@ -25,7 +25,9 @@ constexpr std::string_view kSuffixLetters =
 constexpr std::size_t kSuffixLength = 6;
 
 std::string temporaryPrefix(std::string_view name) {
-    return "." + std::string(name) + std::string(kTemporaryMark);
+    std::string prefix;
+    prefix.reserve(1 + name.size() + kTemporaryMark.size());
+    return prefix.append(1, '.').append(name).append(kTemporaryMark);
 }
 
 std::string randomSuffix() {
