@@ -37,11 +37,8 @@ void ScoreFile::load(ScoreStore& store) const {
     }
     // One byte over the size, so that reading to the end of a file that kept its size never
     // grows (and so copies) the buffer.
-    // Room to grow as well: answers append to the text, and capacity not yet written to costs
-    // no memory, while growing later would hold the old and the new text at once.
     const auto size = static_cast<std::size_t>(status.st_size);
-    std::string text;
-    text.reserve(2 * size + 4096);
+    PageBuffer text = ScoreStore::bufferFor(size);
     text.resize(size + 1);
     std::size_t filled = 0;
     for (;;) {

@@ -22,10 +22,22 @@ std::uint32_t nameLengthOf(std::string_view line) {
 
 ScoreStore::ScoreStore() : FIndex([this](int position) { return nameAt(position); }) {}
 
-void ScoreStore::loadText(std::string fileText) {
+PageBuffer ScoreStore::bufferFor(std::size_t fileBytes) {
+    // Room untouched costs no memory, while growing later would hold the old and the new text at
+    // once.
+    return PageBuffer(2 * fileBytes + 4096);
+}
+
+void ScoreStore::loadText(std::string_view text) {
+    PageBuffer buffer = bufferFor(text.size());
+    buffer.append(text);
+    loadText(std::move(buffer));
+}
+
+void ScoreStore::loadText(PageBuffer fileText) {
     FTail.clear();
-    if (const std::size_t nul = fileText.find('\0'); nul != std::string::npos) {
-        FTail = fileText.substr(nul);
+    if (const std::size_t nul = fileText.view().find('\0'); nul != std::string_view::npos) {
+        FTail = fileText.view().substr(nul);
         fileText.resize(nul);
     }
     if (fileText.size() > kMaxText)
@@ -34,10 +46,10 @@ void ScoreStore::loadText(std::string fileText) {
     FDeadBytes = 0;
     FLines.clear();
     FIndex.clear();
-    const auto breaks = countOf<'\n'>(FText);
+    const auto breaks = countOf<'\n'>(FText.view());
     FIndex.reserve(breaks + 1);
     FLines.reserve(breaks + 1);
-    const std::string_view text = FText;
+    const std::string_view text = FText.view();
     // One pass over the "=" and the breaks: a line's name ends at its first "="; a line without
     // one has no name.
     constexpr std::size_t kNoName = std::string_view::npos;
@@ -70,7 +82,7 @@ void ScoreStore::loadText(std::string fileText) {
 }
 
 void ScoreStore::writeLines(const std::function<void(std::string_view)>& sink) const {
-    const std::string_view text = FText;
+    const std::string_view text = FText.view();
     std::size_t runStart = 0, runEnd = 0; // a piece of the buffer that is already file content
     for (const Line& l : FLines) {
         const std::size_t end = std::size_t{l.offset} + l.length;
@@ -119,10 +131,10 @@ ScoreStore::Line ScoreStore::storeLine(std::string_view name, std::string_view v
     std::string text;
     text.reserve(name.size() + 1 + value.size());
     text.append(name).append("=").append(value);
-    return storeText(std::move(text));
+    return storeText(text);
 }
 
-ScoreStore::Line ScoreStore::storeText(std::string text) {
+ScoreStore::Line ScoreStore::storeText(std::string_view text) {
     if (FText.size() + text.size() > kMaxText)
         throw QuizError("The score list is too large");
     const Line line{static_cast<std::uint32_t>(FText.size()),
@@ -138,12 +150,12 @@ void ScoreStore::replaceLine(std::size_t position, const Line& line) {
         return;
     // Each live line followed by CR LF: the buffer is then the file's content, written in one
     // piece.
-    std::string text;
-    text.reserve(FText.size() - FDeadBytes + 2 * FLines.size());
+    PageBuffer text(FText.size() - FDeadBytes + 2 * FLines.size());
     for (Line& l : FLines) {
-        const std::string_view lineText = std::string_view(FText).substr(l.offset, l.length);
+        const std::string_view lineText = FText.view().substr(l.offset, l.length);
         l.offset = static_cast<std::uint32_t>(text.size());
-        text.append(lineText).append("\r\n");
+        text.append(lineText);
+        text.append("\r\n");
     }
     FText = std::move(text);
     FDeadBytes = 0;

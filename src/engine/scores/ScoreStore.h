@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/PageBuffer.h"
 #include "scores/NameIndex.h"
 
 #include <cstdint>
@@ -35,7 +36,10 @@ public:
 
     // Replaces every line with those of a file's text: a line ends at CR, LF or CR LF, a final
     // break adds no empty line, and a NUL ends the text.
-    void loadText(std::string text);
+    void loadText(PageBuffer text);
+    void loadText(std::string_view text);
+    // A buffer for a file of this size to be read into, with room for the answers to come.
+    static PageBuffer bufferFor(std::size_t fileBytes);
 
     int count() const { return static_cast<int>(FLines.size()); }
     // Every line followed by CR LF, handed over in as few pieces as the buffer allows: lines that
@@ -81,11 +85,11 @@ private:
     };
 
     Line storeLine(std::string_view name, std::string_view value);
-    Line storeText(std::string text);
+    Line storeText(std::string_view text);
     void replaceLine(std::size_t position, const Line& line);
     const Line& line(int position) const { return FLines[static_cast<std::size_t>(position)]; }
 
-    std::string FText;
+    PageBuffer FText;
     std::string FTail; // from a NUL onward
     std::size_t FDeadBytes = 0;
     std::vector<Line> FLines;
