@@ -78,6 +78,14 @@ std::vector<std::string> collidingNames(int size) {
     return names;
 }
 
+// A deck just made is still being written out, and that work would be timed with whatever runs
+// beside it; a player meets a deck at rest.
+void settle(const std::string& folder) {
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY);
+    ::syncfs(fd);
+    ::close(fd);
+}
+
 // A folder of empty pictures and a "scores.txt" naming them all. The quiz itself writes new
 // pictures in the folder's listing order; a file made by hand may have any other order.
 Deck makeDeck(int size, bool mostlyLearned, Order order, Names kind = Names::Plain) {
@@ -113,6 +121,7 @@ Deck makeDeck(int size, bool mostlyLearned, Order order, Names kind = Names::Pla
     }
     std::ofstream(deck.folder + "/scores.txt", std::ios::binary) << scores;
     deck.scoreFileBytes = scores.size();
+    settle(deck.folder);
     return deck;
 }
 
@@ -134,6 +143,7 @@ Deck makeLeftoverDeck(int leftovers) {
     }
     std::ofstream(deck.folder + "/scores.txt", std::ios::binary) << scores;
     deck.scoreFileBytes = scores.size();
+    settle(deck.folder);
     return deck;
 }
 
