@@ -45,6 +45,7 @@ void ScoreStore::loadText(PageBuffer fileText) {
     FText = std::move(fileText);
     FDeadBytes = 0;
     FLines.clear();
+    FLongLines.clear();
     FIndex.clear();
     const auto breaks = countOf<'\n'>(FText.view());
     FIndex.reserve(breaks + 1);
@@ -56,9 +57,9 @@ void ScoreStore::loadText(PageBuffer fileText) {
     std::size_t start = 0, nameEnd = kNoName;
     const auto endLine = [&](std::size_t end) {
         const std::size_t nameLength = (nameEnd == kNoName ? end : nameEnd) - start;
-        FLines.push_back({static_cast<std::uint32_t>(start),
-                          static_cast<std::uint32_t>(end - start),
-                          static_cast<std::uint32_t>(nameLength)});
+        setLine(count(),
+                {static_cast<std::uint32_t>(start), static_cast<std::uint32_t>(end - start),
+                 static_cast<std::uint32_t>(nameLength)});
         nameEnd = kNoName;
     };
     forEachOf<'=', '\r', '\n'>(text, [&](std::size_t at) {
@@ -84,7 +85,8 @@ void ScoreStore::loadText(PageBuffer fileText) {
 void ScoreStore::writeLines(const std::function<void(std::string_view)>& sink) const {
     const std::string_view text = FText.view();
     std::size_t runStart = 0, runEnd = 0; // a piece of the buffer that is already file content
-    for (const Line& l : FLines) {
+    for (int position = 0; position < count(); ++position) {
+        const Extent l = extentOf(position);
         const std::size_t end = std::size_t{l.offset} + l.length;
         const bool endsInCrLf = text.substr(end, 2) == "\r\n";
         if (endsInCrLf && l.offset == runEnd && runEnd > runStart) {
@@ -109,24 +111,24 @@ void ScoreStore::writeLines(const std::function<void(std::string_view)>& sink) c
 }
 
 std::string_view ScoreStore::lineAt(int position) const {
-    const Line& l = line(position);
+    const Extent l = extentOf(position);
     return {FText.data() + l.offset, l.length};
 }
 
 std::string_view ScoreStore::nameAt(int position) const {
-    const Line& l = line(position);
+    const Extent l = extentOf(position);
     return l.nameLength == l.length ? std::string_view{}
                                     : std::string_view{FText.data() + l.offset, l.nameLength};
 }
 
 std::string_view ScoreStore::valueAt(int position) const {
-    const Line& l = line(position);
+    const Extent l = extentOf(position);
     // The text after the name and its "=", or for a line without a name, after its first byte.
     const std::size_t skip = (l.nameLength == l.length ? 0 : l.nameLength) + 1;
     return skip >= l.length ? std::string_view{} : lineAt(position).substr(skip);
 }
 
-ScoreStore::Line ScoreStore::storeLine(std::string_view name, std::string_view value) {
+ScoreStore::Extent ScoreStore::storeLine(std::string_view name, std::string_view value) {
     // The new text may come from FText itself, so it is assembled before FText can move.
     std::string text;
     text.reserve(name.size() + 1 + value.size());
@@ -134,28 +136,44 @@ ScoreStore::Line ScoreStore::storeLine(std::string_view name, std::string_view v
     return storeText(text);
 }
 
-ScoreStore::Line ScoreStore::storeText(std::string_view text) {
+ScoreStore::Extent ScoreStore::storeText(std::string_view text) {
     if (FText.size() + text.size() > kMaxText)
         throw QuizError("The score list is too large");
-    const Line line{static_cast<std::uint32_t>(FText.size()),
-                    static_cast<std::uint32_t>(text.size()), nameLengthOf(text)};
+    const Extent line{static_cast<std::uint32_t>(FText.size()),
+                      static_cast<std::uint32_t>(text.size()), nameLengthOf(text)};
     FText.append(text);
     return line;
 }
 
-void ScoreStore::replaceLine(std::size_t position, const Line& line) {
-    FDeadBytes += FLines.at(position).length;
-    FLines[position] = line;
+void ScoreStore::setLine(int position, const Extent& extent) {
+    const bool isLong = extent.length >= kLongLine;
+    const Line line{extent.offset, isLong ? kLongLine : static_cast<std::uint16_t>(extent.length),
+                    isLong ? kLongLine : static_cast<std::uint16_t>(extent.nameLength)};
+    if (position == count())
+        FLines.push_back(line);
+    else
+        FLines[static_cast<std::size_t>(position)] = line;
+    if (isLong)
+        FLongLines[position] = extent;
+    else if (!FLongLines.empty())
+        FLongLines.erase(position);
+}
+
+void ScoreStore::replaceLine(int position, const Extent& extent) {
+    FDeadBytes += extentOf(position).length;
+    setLine(position, extent);
     if (FDeadBytes <= FText.size() / 2)
         return;
     // Each live line followed by CR LF: the buffer is then the file's content, written in one
     // piece.
     PageBuffer text(FText.size() - FDeadBytes + 2 * FLines.size());
-    for (Line& l : FLines) {
+    for (int at = 0; at < count(); ++at) {
+        Extent l = extentOf(at);
         const std::string_view lineText = FText.view().substr(l.offset, l.length);
         l.offset = static_cast<std::uint32_t>(text.size());
         text.append(lineText);
         text.append("\r\n");
+        setLine(at, l);
     }
     FText = std::move(text);
     FDeadBytes = 0;
@@ -163,11 +181,11 @@ void ScoreStore::replaceLine(std::size_t position, const Line& line) {
 
 void ScoreStore::setValueAt(int position, std::string_view value) {
     const std::string name(nameAt(position));
-    replaceLine(static_cast<std::size_t>(position), storeLine(name, value));
+    replaceLine(position, storeLine(name, value));
 }
 
 void ScoreStore::restore(const LineBackup& backup) {
-    replaceLine(static_cast<std::size_t>(backup.position), storeText(backup.text));
+    replaceLine(backup.position, storeText(backup.text));
 }
 
 int ScoreStore::indexOf(std::string_view name, int hint) const {
@@ -188,7 +206,7 @@ std::string_view ScoreStore::valueOf(std::string_view name) const {
 void ScoreStore::setValueOf(std::string_view name, std::string_view value) {
     const int position = name.empty() ? -1 : indexOf(name);
     if (position >= 0)
-        replaceLine(static_cast<std::size_t>(position), storeLine(name, value));
+        replaceLine(position, storeLine(name, value));
     else
         append(name, value);
 }
@@ -196,7 +214,7 @@ void ScoreStore::setValueOf(std::string_view name, std::string_view value) {
 void ScoreStore::append(std::string_view name, std::string_view value) {
     if (FLines.size() + 1 >= NameIndex::maxPositions())
         throw QuizError("The score list has too many lines");
-    FLines.push_back(storeLine(name, value));
+    setLine(count(), storeLine(name, value));
     FFirstOfName.push_back(!nameAt(count() - 1).empty() && FIndex.insert(count() - 1));
 }
 

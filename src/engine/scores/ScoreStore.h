@@ -8,6 +8,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace quorvals {
@@ -78,21 +79,37 @@ public:
     void restore(const LineBackup& backup);
 
 private:
-    struct Line {
+    // Where a line lies in the buffer.
+    struct Extent {
         std::uint32_t offset;
         std::uint32_t length;
         std::uint32_t nameLength; // all of it when there is no "=": such a line has no name
     };
+    // The same in eight bytes: lines are short, and a line too long for 16 bits has its extent
+    // kept aside.
+    struct Line {
+        std::uint32_t offset;
+        std::uint16_t length; // kLongLine when kept aside
+        std::uint16_t nameLength;
+    };
+    static constexpr std::uint16_t kLongLine = 0xFFFF;
 
-    Line storeLine(std::string_view name, std::string_view value);
-    Line storeText(std::string_view text);
-    void replaceLine(std::size_t position, const Line& line);
-    const Line& line(int position) const { return FLines[static_cast<std::size_t>(position)]; }
+    Extent storeLine(std::string_view name, std::string_view value);
+    Extent storeText(std::string_view text);
+    Extent extentOf(int position) const {
+        const Line& l = FLines[static_cast<std::size_t>(position)];
+        return l.length != kLongLine ? Extent{l.offset, l.length, l.nameLength}
+                                     : FLongLines.at(position);
+    }
+    // Sets the line at this position, or at count() appends it.
+    void setLine(int position, const Extent& extent);
+    void replaceLine(int position, const Extent& extent);
 
     PageBuffer FText;
     std::string FTail; // from a NUL onward
     std::size_t FDeadBytes = 0;
     std::vector<Line> FLines;
+    std::unordered_map<int, Extent> FLongLines;
     std::vector<bool> FFirstOfName; // whether a line is the one its name's lookups find
     NameIndex FIndex;
 };

@@ -183,6 +183,30 @@ TEST(ScoreStore, ReclaimsDeadTextWithoutChangingWhatIsWritten) {
     EXPECT_EQ(store.indexOf("19." + std::string(200, 'N') + ".BMP"), 20);
 }
 
+// A hand-edited file may hold lines of any length; most are short and stored so.
+TEST(ScoreStore, KeepsLinesOfEveryLengthAroundTheShortForm) {
+    ScoreStore store;
+    const std::string longName = std::string(70000, 'n') + ".bmp";
+    const std::string longValue(65535, '7');
+    const std::string edge(65534, 'e'); // the longest line of the short form
+    store.loadText("a.bmp=1\n" + longName + "=2\nb.bmp=" + longValue + "\n" + edge + "\n" + edge +
+                   "=\nc.bmp=3");
+    ASSERT_EQ(store.count(), 6);
+    EXPECT_EQ(store.indexOf(longName), 1);
+    EXPECT_EQ(store.valueAt(2), longValue);
+    EXPECT_EQ(store.nameAt(3), "");
+    EXPECT_EQ(store.lineAt(3), edge);
+    EXPECT_EQ(store.nameAt(4), edge);
+    EXPECT_EQ(store.valueAt(5), "3");
+
+    store.setValueOf("B.BMP", "4");               // long to short
+    store.setValueAt(5, std::string(90000, '1')); // short to long
+    store.setValueOf(longName, "5");
+    EXPECT_EQ(written(store), "a.bmp=1\r\n" + longName + "=5\r\nB.BMP=4\r\n" + edge + "\r\n" +
+                                  edge + "=\r\nc.bmp=" + std::string(90000, '1') + "\r\n");
+    EXPECT_EQ(store.indexOf("b.bmp"), 2);
+}
+
 TEST(ScoreStore, RestoresALineExactlyAsItWas) {
     ScoreStore store;
     store.loadText("x=1\nWater.bmp=  +2\nwater.BMP=8\n");
