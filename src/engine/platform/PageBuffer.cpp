@@ -1,7 +1,6 @@
 #include "platform/PageBuffer.h"
 
 #include <algorithm>
-#include <cstdint>
 #include <cstring>
 #include <new>
 #include <sys/mman.h>
@@ -10,52 +9,29 @@
 namespace quorvals {
 namespace {
 
-constexpr std::size_t kPage = 4096;
 constexpr std::size_t kHugePage = 2 * 1024 * 1024;
 
-std::size_t roundUp(std::size_t bytes, std::size_t unit) {
-    return (bytes + unit - 1) / unit * unit;
-}
-
-// Starts at a huge page's boundary when it can hold one, so that its stretches are huge pages'.
-char* mapPages(std::size_t bytes) {
-    const std::size_t slack = bytes >= kHugePage ? kHugePage - kPage : 0;
-    void* mapped =
-        ::mmap(nullptr, bytes + slack, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (mapped == MAP_FAILED)
-        throw std::bad_alloc();
-    auto* start = static_cast<char*>(mapped);
-    if (slack == 0)
-        return start;
-    auto* aligned =
-        reinterpret_cast<char*>(roundUp(reinterpret_cast<std::uintptr_t>(start), kHugePage));
-    if (aligned != start)
-        ::munmap(start, static_cast<std::size_t>(aligned - start));
-    const std::size_t tail = slack - static_cast<std::size_t>(aligned - start);
-    if (tail != 0)
-        ::munmap(aligned + bytes, tail);
-    return aligned;
+// A buffer that can hold a huge page starts at a huge page's boundary, so that its stretches are
+// huge pages'.
+std::align_val_t alignmentFor(std::size_t capacity) {
+    return std::align_val_t{capacity >= kHugePage ? kHugePage : __STDCPP_DEFAULT_NEW_ALIGNMENT__};
 }
 
 } // namespace
 
-PageBuffer::PageBuffer(std::size_t capacity) {
-    if (capacity == 0)
-        return;
-    FMapped = roundUp(capacity, kPage);
-    FData = mapPages(FMapped);
-    FCapacity = capacity;
-}
+PageBuffer::PageBuffer(std::size_t capacity)
+    : FData(capacity == 0 ? nullptr
+                          : static_cast<char*>(::operator new(capacity, alignmentFor(capacity)))),
+      FCapacity(capacity) {}
 
 PageBuffer::~PageBuffer() {
     if (FData != nullptr)
-        ::munmap(FData, FMapped);
+        ::operator delete(FData, FCapacity, alignmentFor(FCapacity));
 }
 
 PageBuffer::PageBuffer(PageBuffer&& other) noexcept
     : FData(std::exchange(other.FData, nullptr)), FSize(std::exchange(other.FSize, 0)),
-      FCapacity(std::exchange(other.FCapacity, 0)), FMapped(std::exchange(other.FMapped, 0)),
-      FAdvised(std::exchange(other.FAdvised, 0)) {}
+      FCapacity(std::exchange(other.FCapacity, 0)), FAdvised(std::exchange(other.FAdvised, 0)) {}
 
 PageBuffer& PageBuffer::operator=(PageBuffer&& other) noexcept {
     if (this != &other) {
@@ -63,7 +39,6 @@ PageBuffer& PageBuffer::operator=(PageBuffer&& other) noexcept {
         FData = std::exchange(other.FData, nullptr);
         FSize = std::exchange(other.FSize, 0);
         FCapacity = std::exchange(other.FCapacity, 0);
-        FMapped = std::exchange(other.FMapped, 0);
         FAdvised = std::exchange(other.FAdvised, 0);
     }
     return *this;
@@ -104,7 +79,8 @@ void PageBuffer::adviseFilled() {
     const std::size_t whole = FSize / kHugePage * kHugePage;
     if (whole <= FAdvised)
         return;
-    // Advice only: without huge pages the buffer works the same.
+    // Advice only: without huge pages the buffer works the same. Pages already in use stay as
+    // they are.
     ::madvise(FData + FAdvised, whole - FAdvised, MADV_HUGEPAGE);
     FAdvised = whole;
 }

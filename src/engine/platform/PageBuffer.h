@@ -5,10 +5,10 @@
 
 namespace quorvals {
 
-// A growable run of bytes in memory mapped for it alone. Where its bytes fill whole 2 MiB
-// stretches, those are asked for as huge pages: a large buffer then costs a few page faults
-// instead of one per 4 KiB, which on some machines costs more than filling it. Stretches not yet
-// filled stay on small pages, so that room kept for growing costs no memory until it is used.
+// A growable run of bytes. Where its bytes fill whole 2 MiB stretches, those are asked for as huge
+// pages: a large buffer then costs a few page faults instead of one per 4 KiB, which on some
+// machines costs more than filling it. Stretches not yet filled stay on small pages, so that room
+// kept for growing costs no memory until it is used.
 class PageBuffer {
 public:
     PageBuffer() = default;
@@ -35,7 +35,6 @@ private:
     char* FData = nullptr;
     std::size_t FSize = 0;
     std::size_t FCapacity = 0;
-    std::size_t FMapped = 0;  // FCapacity rounded up to whole pages
     std::size_t FAdvised = 0; // bytes from the start asked for as huge pages
 };
 

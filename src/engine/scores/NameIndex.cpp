@@ -74,10 +74,12 @@ bool polynomialOf(std::uint64_t point, std::string_view bytes, bool fold, std::u
 
 } // namespace
 
-NameIndex::NameIndex(NameOf nameOf) : NameIndex(std::move(nameOf), freshKey()) {}
+NameIndex::NameIndex(NameOf nameOf, Fetch fetch)
+    : NameIndex(std::move(nameOf), freshKey(), std::move(fetch)) {}
 
-NameIndex::NameIndex(NameOf nameOf, Key key)
-    : FNameOf(std::move(nameOf)), FPoint(1 + key[0] % (kPrime - 1)), FMultiplier(key[1] | 1) {}
+NameIndex::NameIndex(NameOf nameOf, Key key, Fetch fetch)
+    : FNameOf(std::move(nameOf)), FFetch(std::move(fetch)), FPoint(1 + key[0] % (kPrime - 1)),
+      FMultiplier(key[1] | 1) {}
 
 NameIndex::Key NameIndex::freshKey() {
     Key key{};
@@ -126,7 +128,9 @@ int NameIndex::find(std::string_view name) const {
 }
 
 void NameIndex::findEach(std::span<const std::string_view> names, std::span<int> positions) const {
-    constexpr std::size_t kGroup = 32;
+    // Each step runs over the whole group before the next, and fetches what the next will read:
+    // the home slots, then the lines the slots name, then those lines' names.
+    constexpr std::size_t kGroup = 64;
     std::array<std::uint64_t, kGroup> hashes{};
     std::array<std::size_t, kGroup> slots{};
     std::array<std::string_view, kGroup> candidates{};
@@ -141,15 +145,19 @@ void NameIndex::findEach(std::span<const std::string_view> names, std::span<int>
             slots[i] = homeOf(hashes[i]);
             __builtin_prefetch(&FSlots[slots[i]]);
         }
-        // The first slot whose fingerprint matches, and its line's name, not yet compared.
+        // The first slot whose fingerprint matches: its line is the likely one.
         for (std::size_t i = 0; i < count; ++i) {
             const std::uint32_t fingerprint = fingerprintOf(hashes[i]);
             std::size_t slot = slots[i];
             while (FSlots[slot] != kEmpty && (FSlots[slot] & ~kPositionMask) != fingerprint)
                 slot = nextSlot(slot);
             slots[i] = slot;
-            candidates[i] =
-                FSlots[slot] == kEmpty ? std::string_view{} : FNameOf(positionIn(FSlots[slot]));
+            if (FFetch && FSlots[slot] != kEmpty)
+                FFetch(positionIn(FSlots[slot]));
+        }
+        for (std::size_t i = 0; i < count; ++i) {
+            candidates[i] = FSlots[slots[i]] == kEmpty ? std::string_view{}
+                                                       : FNameOf(positionIn(FSlots[slots[i]]));
             __builtin_prefetch(candidates[i].data());
         }
         for (std::size_t i = 0; i < count; ++i) {

@@ -17,11 +17,13 @@ namespace quorvals {
 class NameIndex {
 public:
     using NameOf = std::function<std::string_view(int position)>;
+    // Starts fetching into the cache what nameOf will read for this position; it need not.
+    using Fetch = std::function<void(int position)>;
     using Key = std::array<std::uint64_t, 2>;
 
-    explicit NameIndex(NameOf nameOf);
+    explicit NameIndex(NameOf nameOf, Fetch fetch = {});
     // Every key gives the same answers; only where the names lie in the table differs.
-    NameIndex(NameOf nameOf, Key key);
+    NameIndex(NameOf nameOf, Key key, Fetch fetch = {});
 
     // From the system's random source.
     static Key freshKey();
@@ -53,7 +55,8 @@ private:
     void resize(std::size_t slots);
 
     NameOf FNameOf;
-    std::uint64_t FPoint;      // where the name's polynomial is evaluated
+    Fetch FFetch;
+    std::uint64_t FPoint;      // where the names' polynomial is evaluated
     std::uint64_t FMultiplier; // odd: spreads the value over the table
     std::vector<std::uint32_t> FSlots;
     std::size_t FUsed = 0;

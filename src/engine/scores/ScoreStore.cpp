@@ -20,7 +20,11 @@ std::uint32_t nameLengthOf(std::string_view line) {
 
 } // namespace
 
-ScoreStore::ScoreStore() : FIndex([this](int position) { return nameAt(position); }) {}
+ScoreStore::ScoreStore()
+    : FIndex([this](int position) { return nameAt(position); },
+             [this](int position) {
+                 __builtin_prefetch(&FLines[static_cast<std::size_t>(position)]);
+             }) {}
 
 PageBuffer ScoreStore::bufferFor(std::size_t fileBytes) {
     // Room untouched costs no memory, while growing later would hold the old and the new text at

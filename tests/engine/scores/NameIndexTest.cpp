@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <map>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -103,6 +104,36 @@ TEST(NameIndex, NamesPiledUpUnderOneKeyStayFoundAndSpreadUnderTheNext) {
     for (const std::string& name : names)
         ++parts[other.hashOf(name) >> 57];
     EXPECT_GT(parts.size(), 100u); // of 128, where random hashes fill 122; under the first key, 1
+}
+
+// The hash is evaluated several chunks a step; its value must stay the polynomial whose
+// collision bound keeps crafted names apart: (length + 1) x^n + c1 x^(n-1) + ... + cn modulo
+// 2^61 - 1, over the name's seven-byte chunks, little-endian.
+TEST(NameIndex, HashesANameAsThePolynomialOfItsChunks) {
+    constexpr std::uint64_t prime = (std::uint64_t{1} << 61) - 1;
+    __extension__ using Wide = unsigned __int128;
+    const auto polynomial = [](std::uint64_t point, const std::string& name) {
+        std::uint64_t sum = name.size() + 1;
+        for (std::size_t i = 0; i < name.size(); i += 7) {
+            std::uint64_t chunk = 0;
+            for (std::size_t b = 0; b < 7 && i + b < name.size(); ++b)
+                chunk |= std::uint64_t{static_cast<unsigned char>(name[i + b])} << (8 * b);
+            sum = static_cast<std::uint64_t>((static_cast<Wide>(sum) * point + chunk) % prime);
+        }
+        return sum;
+    };
+    std::mt19937_64 random(7);
+    for (const std::uint64_t point :
+         {std::uint64_t{1}, std::uint64_t{2}, prime - 1, random() % prime}) {
+        // A multiplier of 1 leaves the polynomial's value as it is.
+        const NameIndex index([](int) { return std::string_view(); }, {point - 1, 1});
+        for (std::size_t length = 0; length <= 70; ++length) {
+            std::string name(length, 'a');
+            for (char& c : name) // no capitals, which folding would change
+                c = "abcdefghijklmnopqrstuvwxyz0123456789 .-_~#"[random() % 42];
+            ASSERT_EQ(index.hashOf(name), polynomial(point, name)) << point << " " << name;
+        }
+    }
 }
 
 TEST(NameIndex, AnEmptyIndexFindsNothing) {
