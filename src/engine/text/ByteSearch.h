@@ -17,12 +17,20 @@ namespace quorvals {
 // Many bytes at a time: start-up runs it over every byte of the score file.
 template <char... Stops> std::size_t findFirstOf(std::string_view text, std::size_t from) {
 #if defined(__SSE2__)
-    for (; from + 16 <= text.size(); from += 16) {
-        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + from));
+    const auto stopsIn = [&text](std::size_t at) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + at));
         __m128i hits = _mm_setzero_si128();
         ((hits = _mm_or_si128(hits, _mm_cmpeq_epi8(block, _mm_set1_epi8(Stops)))), ...);
-        if (const int mask = _mm_movemask_epi8(hits); mask != 0)
-            return from + static_cast<std::size_t>(std::countr_zero(static_cast<unsigned>(mask)));
+        return static_cast<unsigned>(_mm_movemask_epi8(hits));
+    };
+    for (; from + 16 <= text.size(); from += 16)
+        if (const unsigned mask = stopsIn(from); mask != 0)
+            return from + static_cast<std::size_t>(std::countr_zero(mask));
+    if (from < text.size() && text.size() >= 16) {
+        // The last sixteen bytes in one block, less those before `from`.
+        const std::size_t last = text.size() - 16;
+        const unsigned mask = stopsIn(last) >> (from - last);
+        return mask != 0 ? from + static_cast<std::size_t>(std::countr_zero(mask)) : text.size();
     }
 #endif
     if constexpr (std::endian::native == std::endian::little) {
@@ -66,6 +74,19 @@ template <char... Stops, typename Visit> void forEachOf(std::string_view text, V
 template <char Byte> std::size_t countOf(std::string_view text) {
     constexpr std::uint64_t ones = 0x0101010101010101ull, low7 = 0x7f7f7f7f7f7f7f7full;
     std::size_t count = 0, i = 0;
+#if defined(__SSE2__)
+    // Each byte of the sum counts its column's hits up to 255, then the columns are added up.
+    while (i + 16 <= text.size()) {
+        __m128i sums = _mm_setzero_si128();
+        for (int block = 0; block < 255 && i + 16 <= text.size(); ++block, i += 16) {
+            const __m128i bytes =
+                _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i));
+            sums = _mm_sub_epi8(sums, _mm_cmpeq_epi8(bytes, _mm_set1_epi8(Byte)));
+        }
+        const __m128i total = _mm_sad_epu8(sums, _mm_setzero_si128());
+        count += static_cast<std::size_t>(_mm_cvtsi128_si32(total) + _mm_extract_epi16(total, 4));
+    }
+#endif
     for (; i + 8 <= text.size(); i += 8) {
         const std::uint64_t x = wordFrom(text, i) ^ (ones * static_cast<unsigned char>(Byte));
         // Exactly the zero bytes of x keep their high bit clear here.
