@@ -185,6 +185,35 @@ bool NameIndex::insert(int position) {
     return true;
 }
 
+void NameIndex::insertEach(int first, int end, const std::function<void(int, bool)>& recorded) {
+    // As in findEach: the group's names are hashed and their home slots fetched before any is
+    // entered, in order, so that the first of a name still wins.
+    constexpr int kGroup = 64;
+    std::array<std::string_view, kGroup> names{};
+    std::array<std::uint64_t, kGroup> hashes{};
+    if (end > 0 && static_cast<std::size_t>(end - 1) >= maxPositions())
+        throw std::length_error("too many names to index");
+    for (int base = first; base < end; base += kGroup) {
+        const int count = std::min(kGroup, end - base);
+        while ((FUsed + static_cast<std::size_t>(count)) * 100 > FSlots.size() * kMaxFillPercent)
+            resize(std::max(kMinSlots, FSlots.size() * 2));
+        for (int i = 0; i < count; ++i) {
+            names[i] = FNameOf(base + i);
+            hashes[i] = hashOf(names[i]);
+            __builtin_prefetch(&FSlots[homeOf(hashes[i])]);
+        }
+        for (int i = 0; i < count; ++i) {
+            const std::size_t slot = slotFor(names[i], hashes[i], homeOf(hashes[i]));
+            const bool isNew = !names[i].empty() && FSlots[slot] == kEmpty;
+            if (isNew) {
+                FSlots[slot] = fingerprintOf(hashes[i]) | static_cast<std::uint32_t>(base + i + 1);
+                ++FUsed;
+            }
+            recorded(base + i, isNew);
+        }
+    }
+}
+
 void NameIndex::clear() {
     FSlots.clear();
     FSlots.shrink_to_fit();

@@ -41,6 +41,10 @@ public:
     // Records the position unless the name is already known; the first position keeps the name.
     // True when the position was recorded.
     bool insert(int position);
+    // insert for the positions from `first` up to `end`, in order, skipping those without a name;
+    // tells for each whether it was recorded. Faster than one by one for a large table.
+    void insertEach(int first, int end,
+                    const std::function<void(int position, bool recorded)>& recorded);
     void clear();
     // Makes room for this many names up front; only on an empty index.
     void reserve(std::size_t names);

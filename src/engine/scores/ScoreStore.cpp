@@ -81,9 +81,9 @@ void ScoreStore::loadText(PageBuffer fileText) {
     if (FLines.size() >= NameIndex::maxPositions())
         throw QuizError("The score file has too many lines");
     FFirstOfName.assign(FLines.size(), false);
-    for (int position = 0; position < count(); ++position)
-        if (!nameAt(position).empty())
-            FFirstOfName[static_cast<std::size_t>(position)] = FIndex.insert(position);
+    FIndex.insertEach(0, count(), [this](int position, bool recorded) {
+        FFirstOfName[static_cast<std::size_t>(position)] = recorded;
+    });
 }
 
 void ScoreStore::writeLines(const std::function<void(std::string_view)>& sink) const {
