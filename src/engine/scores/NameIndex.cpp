@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cstring>
 #include <random>
 #include <stdexcept>
 #include <sys/random.h>
@@ -49,26 +50,39 @@ std::uint64_t reduced(std::uint64_t value) {
     return value >= kPrime ? value - kPrime : value;
 }
 
-std::uint64_t multiplyModPrime(std::uint64_t a, std::uint64_t b) {
-    const Wide product = static_cast<Wide>(a) * b;
-    return reduced((static_cast<std::uint64_t>(product) & kPrime) +
-                   static_cast<std::uint64_t>(product >> 61));
+// sum * point + chunk, kept below 2^61 + 8 rather than below the prime: a value that large still
+// multiplies within 128 bits, and the last step reduces it fully.
+std::uint64_t hornerStep(std::uint64_t sum, std::uint64_t point, std::uint64_t chunk) {
+    const Wide product = static_cast<Wide>(sum) * point;
+    const std::uint64_t folded = (static_cast<std::uint64_t>(product) & kPrime) +
+                                 static_cast<std::uint64_t>(product >> 61) + chunk;
+    return (folded & kPrime) + (folded >> 61);
 }
 
 // The polynomial over the bytes, folded as ASCII on the way when `fold`; false when a byte is
-// not ASCII. The length leads, so that names of different lengths are different polynomials.
+// not ASCII. The length leads, so that names of different lengths are different polynomials:
+// (length + 1) x^n + c1 x^(n-1) + ... + cn for the seven-byte chunks c1 ... cn.
 bool polynomialOf(std::uint64_t point, std::string_view bytes, bool fold, std::uint64_t& value) {
-    std::uint64_t sum = bytes.size() + 1;
-    for (std::size_t i = 0; i < bytes.size(); i += kChunkBytes) {
-        std::uint64_t chunk = wordFrom(bytes, i) & kChunkMask;
-        if (fold) {
-            if (chunk & kNonAsciiBits)
-                return false;
-            chunk = foldAsciiWord(chunk);
-        }
-        sum = reduced(multiplyModPrime(sum, point) + chunk);
+    const char* const data = bytes.data();
+    const std::size_t size = bytes.size();
+    std::uint64_t sum = size + 1, seen = 0;
+    std::size_t i = 0;
+    // Every chunk but the last is read eight bytes at a time.
+    for (; i + 8 <= size; i += kChunkBytes) {
+        std::uint64_t chunk = 0;
+        std::memcpy(&chunk, data + i, 8);
+        chunk &= kChunkMask;
+        seen |= chunk;
+        sum = hornerStep(sum, point, fold ? foldAsciiWord(chunk) : chunk);
     }
-    value = sum;
+    if (i < size) {
+        const std::uint64_t chunk = wordFrom(bytes, i) & kChunkMask;
+        seen |= chunk;
+        sum = hornerStep(sum, point, fold ? foldAsciiWord(chunk) : chunk);
+    }
+    if (fold && (seen & kNonAsciiBits))
+        return false;
+    value = reduced(sum);
     return true;
 }
 
