@@ -1,6 +1,7 @@
 #include "platform/PageBuffer.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <new>
 #include <sys/mman.h>
@@ -11,31 +12,32 @@ namespace {
 
 constexpr std::size_t kHugePage = 2 * 1024 * 1024;
 
-// A buffer that can hold a huge page starts at a huge page's boundary, so that its stretches are
-// huge pages'.
-std::align_val_t alignmentFor(std::size_t capacity) {
-    return std::align_val_t{capacity >= kHugePage ? kHugePage : __STDCPP_DEFAULT_NEW_ALIGNMENT__};
-}
-
 } // namespace
 
-PageBuffer::PageBuffer(std::size_t capacity)
-    : FData(capacity == 0 ? nullptr
-                          : static_cast<char*>(::operator new(capacity, alignmentFor(capacity)))),
-      FCapacity(capacity) {}
+PageBuffer::PageBuffer(std::size_t capacity) : FCapacity(capacity) {
+    if (capacity == 0)
+        return;
+    // Plain allocations, aligned by hand: the allocator then keeps freed memory for the next large
+    // buffer of the process rather than giving it back to the system.
+    const std::size_t slack = capacity >= kHugePage ? kHugePage - 1 : 0;
+    FAllocation = static_cast<char*>(::operator new(capacity + slack));
+    const auto address = reinterpret_cast<std::uintptr_t>(FAllocation);
+    FData = FAllocation + ((kHugePage - address % kHugePage) % kHugePage) * (slack != 0);
+}
 
 PageBuffer::~PageBuffer() {
-    if (FData != nullptr)
-        ::operator delete(FData, FCapacity, alignmentFor(FCapacity));
+    ::operator delete(FAllocation);
 }
 
 PageBuffer::PageBuffer(PageBuffer&& other) noexcept
-    : FData(std::exchange(other.FData, nullptr)), FSize(std::exchange(other.FSize, 0)),
+    : FAllocation(std::exchange(other.FAllocation, nullptr)),
+      FData(std::exchange(other.FData, nullptr)), FSize(std::exchange(other.FSize, 0)),
       FCapacity(std::exchange(other.FCapacity, 0)), FAdvised(std::exchange(other.FAdvised, 0)) {}
 
 PageBuffer& PageBuffer::operator=(PageBuffer&& other) noexcept {
     if (this != &other) {
         PageBuffer old(std::move(*this));
+        FAllocation = std::exchange(other.FAllocation, nullptr);
         FData = std::exchange(other.FData, nullptr);
         FSize = std::exchange(other.FSize, 0);
         FCapacity = std::exchange(other.FCapacity, 0);

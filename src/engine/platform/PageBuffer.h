@@ -32,7 +32,8 @@ public:
 private:
     void adviseFilled();
 
-    char* FData = nullptr;
+    char* FAllocation = nullptr;
+    char* FData = nullptr; // in the allocation, at a huge page's boundary when it can hold one
     std::size_t FSize = 0;
     std::size_t FCapacity = 0;
     std::size_t FAdvised = 0; // bytes from the start asked for as huge pages
