@@ -199,7 +199,7 @@ bool NameIndex::insert(int position) {
     return true;
 }
 
-void NameIndex::insertEach(int first, int end, const std::function<void(int, bool)>& recorded) {
+void NameIndex::insertEach(int first, int end, std::vector<bool>& recorded) {
     // As in findEach: the group's names are hashed and their home slots fetched before any is
     // entered, in order, so that the first of a name still wins.
     constexpr int kGroup = 64;
@@ -223,7 +223,7 @@ void NameIndex::insertEach(int first, int end, const std::function<void(int, boo
                 FSlots[slot] = fingerprintOf(hashes[i]) | static_cast<std::uint32_t>(base + i + 1);
                 ++FUsed;
             }
-            recorded(base + i, isNew);
+            recorded[static_cast<std::size_t>(base + i)] = isNew;
         }
     }
 }

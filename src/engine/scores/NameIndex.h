@@ -42,9 +42,9 @@ public:
     // True when the position was recorded.
     bool insert(int position);
     // insert for the positions from `first` up to `end`, in order, skipping those without a name;
-    // tells for each whether it was recorded. Faster than one by one for a large table.
-    void insertEach(int first, int end,
-                    const std::function<void(int position, bool recorded)>& recorded);
+    // marks in `recorded`, by position, those it recorded. Faster than one by one for a large
+    // table.
+    void insertEach(int first, int end, std::vector<bool>& recorded);
     void clear();
     // Makes room for this many names up front; only on an empty index.
     void reserve(std::size_t names);

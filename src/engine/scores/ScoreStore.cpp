@@ -61,9 +61,14 @@ void ScoreStore::loadText(PageBuffer fileText) {
     std::size_t start = 0, nameEnd = kNoName;
     const auto endLine = [&](std::size_t end) {
         const std::size_t nameLength = (nameEnd == kNoName ? end : nameEnd) - start;
-        setLine(count(),
-                {static_cast<std::uint32_t>(start), static_cast<std::uint32_t>(end - start),
-                 static_cast<std::uint32_t>(nameLength)});
+        if (end - start < kLongLine)
+            FLines.push_back({static_cast<std::uint32_t>(start),
+                              static_cast<std::uint16_t>(end - start),
+                              static_cast<std::uint16_t>(nameLength)});
+        else
+            setLine(count(),
+                    {static_cast<std::uint32_t>(start), static_cast<std::uint32_t>(end - start),
+                     static_cast<std::uint32_t>(nameLength)});
         nameEnd = kNoName;
     };
     forEachOf<'=', '\r', '\n'>(text, [&](std::size_t at) {
@@ -81,9 +86,7 @@ void ScoreStore::loadText(PageBuffer fileText) {
     if (FLines.size() >= NameIndex::maxPositions())
         throw QuizError("The score file has too many lines");
     FFirstOfName.assign(FLines.size(), false);
-    FIndex.insertEach(0, count(), [this](int position, bool recorded) {
-        FFirstOfName[static_cast<std::size_t>(position)] = recorded;
-    });
+    FIndex.insertEach(0, count(), FFirstOfName);
 }
 
 void ScoreStore::writeLines(const std::function<void(std::string_view)>& sink) const {
