@@ -223,6 +223,9 @@ void measure(const Deck& deck, int size, const char* startLabel, const char* ans
              std::vector<Row>& rows) {
     const int runs = size >= 100000 ? 7 : 11;
     std::vector<double> startUp, startFloor, startWallRatio, answer, answerFloor;
+    // Kept across runs: the harness's own large allocations would otherwise change what the
+    // allocator hands the engine from run to run.
+    std::string bytes;
     for (int run = 0; run < runs; ++run) {
         const Sample floor = timeOf([&] { listAndRead(deck.folder); });
         test::FakeControls controls;
@@ -238,7 +241,7 @@ void measure(const Deck& deck, int size, const char* startLabel, const char* ans
         auto& composer = const_cast<QuestionComposer&>(engine->composer());
         for (int question = 0; question < 4; ++question) {
             answer.push_back(timeOf([&] { composer.NextQuestion(1); }).wall);
-            std::string bytes;
+            bytes.clear();
             for (int i = 0; i < engine->scores().count(); ++i)
                 bytes.append(engine->scores().lineAt(i)).append("\r\n");
             answerFloor.push_back(timeOf([&] { durableWrite(deck.folder, bytes); }).wall);
