@@ -4,13 +4,10 @@
 
 #include <cerrno>
 #include <cstring>
-#include <dirent.h>
 #include <fcntl.h>
-#include <memory>
 #include <random>
 #include <sys/random.h>
 #include <unistd.h>
-#include <vector>
 
 namespace quorvals {
 namespace {
@@ -243,23 +240,6 @@ void AtomicFile::commitInPlace() {
     FCommitted = true;
     if (::close(fd) != 0)
         fail(errno);
-}
-
-void AtomicFile::removeStaleTemporaries(const Folder& folder, std::string_view name) {
-    const int fd = folder.fd() < 0 ? -1 : ::openat(folder.fd(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-        return;
-    std::unique_ptr<DIR, int (*)(DIR*)> directory(::fdopendir(fd), ::closedir);
-    if (!directory) {
-        ::close(fd);
-        return;
-    }
-    std::vector<std::string> stale;
-    while (const dirent* entry = ::readdir(directory.get()))
-        if (isStaleTemporary(entry->d_name, name))
-            stale.emplace_back(entry->d_name);
-    for (const std::string& entry : stale)
-        removeStaleTemporary(folder, entry);
 }
 
 bool AtomicFile::isStaleTemporary(std::string_view entry, std::string_view name) {

@@ -32,11 +32,9 @@ public:
     void write(std::string_view bytes);
     void commit();
 
-    // Removes the temporary files that saves of the named file left in the folder when they were
-    // cut short, and nothing else. Only while no other process may be saving that file there.
-    static void removeStaleTemporaries(const Folder& folder, std::string_view name);
-    // The same in two halves, for a caller that lists the folder anyway: whether a folder entry
-    // is such a temporary, and its removal, best effort.
+    // The temporary files that saves of the named file left in the folder when they were cut
+    // short: whether a folder entry is one, and its removal, best effort. Only while no other
+    // process may be saving that file there.
     static bool isStaleTemporary(std::string_view entry, std::string_view name);
     static void removeStaleTemporary(const Folder& folder, const std::string& entry);
 

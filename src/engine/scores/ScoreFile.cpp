@@ -67,10 +67,6 @@ void ScoreFile::save(const ScoreStore& store) const {
     file.commit();
 }
 
-void ScoreFile::removeStaleTemporaries() const {
-    AtomicFile::removeStaleTemporaries(FFolder, kFileName);
-}
-
 bool ScoreFile::isStaleTemporary(std::string_view entry) {
     return AtomicFile::isStaleTemporary(entry, kFileName);
 }

@@ -29,10 +29,8 @@ public:
     // Every line followed by CR LF. Throws QuizError "Cannot create file "<path>". <reason>",
     // and the old file stays as it was.
     void save(const ScoreStore& store) const;
-    // What saves cut short left behind; only while holding the folder's lock.
-    void removeStaleTemporaries() const;
-    // The same for a caller that lists the folder anyway: whether an entry is one, and its
-    // removal.
+    // What saves cut short left behind, found in a listing of the folder: whether an entry is
+    // one, and its removal; only while holding the folder's lock.
     static bool isStaleTemporary(std::string_view entry);
     void removeStaleTemporary(const std::string& entry) const;
 

@@ -1,3 +1,5 @@
+#include "platform/RandomSource.h"
+#include "QuizError.h"
 #include "QuizFixture.h"
 #include "scores/ScoreFile.h"
 #include "scores/ScoreStore.h"
@@ -51,8 +53,11 @@ TEST(KilledMidSave, LeavesTheOldOrTheNewFileWholeAndNoTemporaryAfterTheNextStart
             << "after kill " << kill << ": " << now.size() << " bytes";
         (now == older ? sawOld : sawNew)++;
         leftTemporaries += static_cast<int>(folder.listingOrder().size()) - 1;
-        // What start-up does first, once the folder's lock is held.
-        ScoreFile(folder.path()).removeStaleTemporaries();
+        // The next start-up; with no pictures it asks nothing, but it has cleared the folder.
+        test::FakeControls controls;
+        SeededRandom draws(kill);
+        QuizEngine engine(folder.path(), controls, draws);
+        EXPECT_THROW(engine.FormCreate(), QuizError);
         ASSERT_EQ(folder.listingOrder(), std::vector<std::string>{"scores.txt"})
             << "after kill " << kill;
     }
