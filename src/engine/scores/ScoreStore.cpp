@@ -5,6 +5,7 @@
 #include "text/CaseFold.h"
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
 
 namespace quorvals {
@@ -135,12 +136,12 @@ std::string_view ScoreStore::valueAt(int position) const {
     return skip >= l.length ? std::string_view{} : lineAt(position).substr(skip);
 }
 
-ScoreStore::Extent ScoreStore::storeLine(std::string_view name, std::string_view value) {
-    // The new text may come from FText itself, so it is assembled before FText can move.
+std::string ScoreStore::lineOf(std::string_view name, std::string_view value) {
+    // The name may lie in FText itself, so the line is assembled apart before FText changes.
     std::string text;
     text.reserve(name.size() + 1 + value.size());
     text.append(name).append("=").append(value);
-    return storeText(text);
+    return text;
 }
 
 ScoreStore::Extent ScoreStore::storeText(std::string_view text) {
@@ -166,6 +167,18 @@ void ScoreStore::setLine(int position, const Extent& extent) {
         FLongLines.erase(position);
 }
 
+void ScoreStore::rewriteLine(int position, std::string_view text) {
+    const Extent old = extentOf(position);
+    if (text.size() == old.length) {
+        // Most answers change a score by a digit: the line is rewritten where it stands, so that
+        // the buffer stays the file's content in one piece and gains no dead text.
+        std::memmove(FText.data() + old.offset, text.data(), text.size());
+        setLine(position, {old.offset, old.length, nameLengthOf(text)});
+        return;
+    }
+    replaceLine(position, storeText(text));
+}
+
 void ScoreStore::replaceLine(int position, const Extent& extent) {
     FDeadBytes += extentOf(position).length;
     setLine(position, extent);
@@ -187,12 +200,11 @@ void ScoreStore::replaceLine(int position, const Extent& extent) {
 }
 
 void ScoreStore::setValueAt(int position, std::string_view value) {
-    const std::string name(nameAt(position));
-    replaceLine(position, storeLine(name, value));
+    rewriteLine(position, lineOf(nameAt(position), value));
 }
 
 void ScoreStore::restore(const LineBackup& backup) {
-    replaceLine(backup.position, storeText(backup.text));
+    rewriteLine(backup.position, backup.text);
 }
 
 int ScoreStore::indexOf(std::string_view name, int hint) const {
@@ -213,7 +225,7 @@ std::string_view ScoreStore::valueOf(std::string_view name) const {
 void ScoreStore::setValueOf(std::string_view name, std::string_view value) {
     const int position = name.empty() ? -1 : indexOf(name);
     if (position >= 0)
-        replaceLine(position, storeLine(name, value));
+        rewriteLine(position, lineOf(name, value));
     else
         append(name, value);
 }
@@ -221,7 +233,7 @@ void ScoreStore::setValueOf(std::string_view name, std::string_view value) {
 void ScoreStore::append(std::string_view name, std::string_view value) {
     if (FLines.size() + 1 >= NameIndex::maxPositions())
         throw QuizError("The score list has too many lines");
-    setLine(count(), storeLine(name, value));
+    setLine(count(), storeText(lineOf(name, value)));
     FFirstOfName.push_back(!nameAt(count() - 1).empty() && FIndex.insert(count() - 1));
 }
 

@@ -18,8 +18,9 @@ namespace quorvals {
 // or removed, and a line the program does not change keeps its bytes.
 //
 // All text lives in one buffer, addressed by offsets, so a large store costs little more memory
-// than its file. A changed line's old text stays in the buffer until more than half of it is such
-// dead text; the live lines are then copied into a buffer of their own.
+// than its file. A line that keeps its length is changed where it stands; a line that does not
+// is written anew after the rest, and its old text stays in the buffer until more than half of it
+// is such dead text; the live lines are then copied into a buffer of their own.
 //
 // Bytes from a NUL onward are not lines, but they are kept and written back after the lines, so
 // that nothing in a file is lost and a person can mend it.
@@ -94,7 +95,7 @@ private:
     };
     static constexpr std::uint16_t kLongLine = 0xFFFF;
 
-    Extent storeLine(std::string_view name, std::string_view value);
+    static std::string lineOf(std::string_view name, std::string_view value);
     Extent storeText(std::string_view text);
     Extent extentOf(int position) const {
         const Line& l = FLines[static_cast<std::size_t>(position)];
@@ -103,6 +104,8 @@ private:
     }
     // Sets the line at this position, or at count() appends it.
     void setLine(int position, const Extent& extent);
+    // Where it stands when the length is kept, else as new text after the rest.
+    void rewriteLine(int position, std::string_view text);
     void replaceLine(int position, const Extent& extent);
 
     PageBuffer FText;

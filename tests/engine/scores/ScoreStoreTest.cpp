@@ -114,10 +114,18 @@ TEST(ScoreStore, WritesEveryLineWithCrLfWhateverItsHistory) {
     });
     EXPECT_EQ(written, "a=9\r\nB=7\r\n\r\nc=3\r\nd=4\r\ne=5\r\nf=0\r\n");
 
+    // A file the quiz wrote goes out in one piece, also after answers that keep a line's length.
     ScoreStore untouched;
     untouched.loadText("x=1\r\ny=2\r\nz=3\r\n");
+    untouched.setValueOf("Y", "5");
+    untouched.setValueAt(2, "0");
     pieces = 0;
-    untouched.writeLines([&](std::string_view) { ++pieces; });
+    written.clear();
+    untouched.writeLines([&](std::string_view bytes) {
+        written += bytes;
+        ++pieces;
+    });
+    EXPECT_EQ(written, "x=1\r\nY=5\r\nz=0\r\n");
     EXPECT_EQ(pieces, 1);
 }
 
