@@ -19,9 +19,7 @@ DeckStatus deckStatus(const std::string& folder) {
     DeckStatus status;
     ScoreStore scores;
     const ScoreFile file(folder);
-    status.hasScoreFile = file.exists();
-    if (status.hasScoreFile)
-        file.load(scores);
+    status.hasScoreFile = file.load(scores);
     PictureFolder::list(folder, [&](const PictureFolder::Entry& entry) {
         if (!entry.isRegularFile)
             return;

@@ -14,8 +14,7 @@ QuizEngine::QuizEngine(Folder folder, QuizControls& controls, RandomSource& rand
       FEvaluation(FComposer, controls, FChoiceButtons) {}
 
 void QuizEngine::FormCreate() {
-    if (FScoreFile.exists())
-        FScoreFile.load(FScores);
+    FScoreFile.load(FScores);
     enterPictures();
     for (int j = 0; j < static_cast<int>(FChoiceButtons.size()); ++j)
         FChoiceButtons[j] = &FControls.choiceButton(j);

@@ -15,18 +15,15 @@ namespace quorvals {
 ScoreFile::ScoreFile(Folder folder, SystemCalls calls)
     : FFolder(std::move(folder)), FPath(FFolder.pathOf(kFileName)), FCalls(std::move(calls)) {}
 
-bool ScoreFile::exists() const {
-    struct stat status {};
-    return ::fstatat(FFolder.fd(), kFileName, &status, 0) == 0 || errno != ENOENT;
-}
-
-void ScoreFile::load(ScoreStore& store) const {
+bool ScoreFile::load(ScoreStore& store) const {
     auto fail = [this](int error) {
         const char* reason = error == 0 ? "Not a regular file" : std::strerror(error);
         throw QuizError("Cannot open file \"" + FPath + "\". " + reason);
     };
     // Non-blocking, so that a FIFO in its place cannot stall start-up.
     const int fd = ::openat(FFolder.fd(), kFileName, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0 && FFolder.fd() >= 0 && errno == ENOENT)
+        return false;
     if (fd < 0)
         fail(FFolder.fd() < 0 ? FFolder.openError() : errno);
     struct stat status {};
@@ -59,6 +56,7 @@ void ScoreFile::load(ScoreStore& store) const {
     ::close(fd);
     text.resize(filled);
     store.loadText(std::move(text));
+    return true;
 }
 
 void ScoreFile::save(const ScoreStore& store) const {

@@ -22,10 +22,10 @@ public:
     const Folder& folder() const { return FFolder; }
     // The full path, for messages.
     const std::string& path() const { return FPath; }
-    // A dangling symbolic link does not exist yet: the first save creates its target.
-    bool exists() const;
-    // Throws QuizError "Cannot open file "<path>". <reason>".
-    void load(ScoreStore& store) const;
+    // False when there is no file, the store left as it was; a dangling symbolic link is no file
+    // yet, and the first save creates its target. Throws QuizError "Cannot open file "<path>".
+    // <reason>".
+    bool load(ScoreStore& store) const;
     // Every line followed by CR LF. Throws QuizError "Cannot create file "<path>". <reason>",
     // and the old file stays as it was.
     void save(const ScoreStore& store) const;

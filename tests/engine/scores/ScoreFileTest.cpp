@@ -97,9 +97,7 @@ TEST(ScoreFile, SavesThroughASymbolicLink) {
         }
         ScoreFile file(folder.path());
         ScoreStore store;
-        EXPECT_EQ(file.exists(), c.targetExists);
-        if (file.exists())
-            file.load(store);
+        EXPECT_EQ(file.load(store), c.targetExists);
         store.setValueOf("a", "2");
         file.save(store);
         EXPECT_TRUE(std::filesystem::is_symlink(folder / "scores.txt"));
