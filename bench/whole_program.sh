@@ -62,12 +62,12 @@ make_deck "$work/small" 4
 for order in listing numeric random; do make_deck "$work/$order" "$size" "$order"; done
 sync
 for _ in 1 2; do launch "$work/listing" >/dev/null; done # warm the caches
-small=$(for _ in 1 2 3 4 5; do launch "$work/small"; done | median)
+small=$(for _ in $(seq 9); do launch "$work/small"; done | median)
 printf '%-34s %10s %10s %8s\n' "launch until the first picture" "added ms" "floor ms" "ratio"
 printf '%-34s %10.1f\n' "4 pictures (whole launch)" "$(echo "$small * 1000" | bc -l)"
 for order in listing numeric random; do
-    large=$(for _ in 1 2 3 4 5; do launch "$work/$order"; done | median)
-    floor=$(for _ in 1 2 3 4 5; do
+    large=$(for _ in $(seq 9); do launch "$work/$order"; done | median)
+    floor=$(for _ in $(seq 9); do
         start=$(now); ls -f "$work/$order" >/dev/null; cat "$work/$order/scores.txt" >/dev/null; end=$(now)
         echo "$end - $start" | bc -l
     done | median)
