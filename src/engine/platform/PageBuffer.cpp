@@ -21,8 +21,11 @@ PageBuffer::PageBuffer(std::size_t capacity) : FCapacity(capacity) {
     // buffer of the process rather than giving it back to the system.
     const std::size_t slack = capacity >= kHugePage ? kHugePage - 1 : 0;
     FAllocation = static_cast<char*>(::operator new(capacity + slack));
-    const auto address = reinterpret_cast<std::uintptr_t>(FAllocation);
-    FData = FAllocation + ((kHugePage - address % kHugePage) % kHugePage) * (slack != 0);
+    FData = FAllocation;
+    if (slack != 0) {
+        const std::size_t past = reinterpret_cast<std::uintptr_t>(FAllocation) % kHugePage;
+        FData += past == 0 ? 0 : kHugePage - past;
+    }
 }
 
 PageBuffer::~PageBuffer() {
