@@ -217,8 +217,12 @@ void NameIndex::insertEach(int first, int end, std::vector<bool>& recorded) {
             __builtin_prefetch(&FSlots[homeOf(hashes[i])]);
         }
         for (int i = 0; i < count; ++i) {
+            if (names[i].empty()) { // a line without a name is never found
+                recorded[static_cast<std::size_t>(base + i)] = false;
+                continue;
+            }
             const std::size_t slot = slotFor(names[i], hashes[i], homeOf(hashes[i]));
-            const bool isNew = !names[i].empty() && FSlots[slot] == kEmpty;
+            const bool isNew = FSlots[slot] == kEmpty;
             if (isNew) {
                 FSlots[slot] = fingerprintOf(hashes[i]) | static_cast<std::uint32_t>(base + i + 1);
                 ++FUsed;
