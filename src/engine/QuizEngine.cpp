@@ -9,8 +9,8 @@ namespace quorvals {
 
 QuizEngine::QuizEngine(Folder folder, QuizControls& controls, RandomSource& random,
                        SystemCalls calls)
-    : FFolder(folder.path()), FControls(controls), FScoreFile(std::move(folder), std::move(calls)),
-      FComposer(FScores, FScoreFile, FCatalogue, FFolder, random, controls, FChoiceButtons),
+    : FControls(controls), FScoreFile(std::move(folder), std::move(calls)),
+      FComposer(FScores, FScoreFile, FCatalogue, random, controls, FChoiceButtons),
       FEvaluation(FComposer, controls, FChoiceButtons) {}
 
 void QuizEngine::FormCreate() {
@@ -83,7 +83,7 @@ void QuizEngine::enterPictures() {
             staleTemporaries.emplace_back(name);
     };
     PictureFolder::list(
-        FFolder,
+        FScoreFile.folder(),
         [&](const PictureFolder::Entry& entry) {
             // A name with "=" could never be found again in a name=value line, and one with a line
             // break would come back from the file as two lines.

@@ -21,7 +21,7 @@ public:
     QuizEngine(Folder folder, QuizControls& controls, RandomSource& random,
                SystemCalls calls = SystemCalls::real());
 
-    // Start-up: clears away what saves cut short left, loads the scores, enters new pictures and
+    // Start-up: loads the scores, enters new pictures, clears away what saves cut short left and
     // composes the first question.
     void FormCreate();
     void Button5Click() { FEvaluation.Button5Click(); }
@@ -29,12 +29,10 @@ public:
 
     const ScoreStore& scores() const { return FScores; }
     const QuestionComposer& composer() const { return FComposer; }
-    const std::string& folder() const { return FFolder; }
 
 private:
     void enterPictures();
 
-    std::string FFolder;
     QuizControls& FControls;
     ScoreStore FScores;
     ScoreFile FScoreFile;

@@ -13,11 +13,10 @@
 namespace quorvals {
 
 QuestionComposer::QuestionComposer(ScoreStore& scores, const ScoreFile& scoreFile,
-                                   const PictureCatalogue& catalogue, const std::string& folder,
-                                   RandomSource& random, QuizControls& controls,
-                                   const ChoiceButtons& buttons)
-    : FScores(scores), FScoreFile(scoreFile), FCatalogue(catalogue), FFolder(folder),
-      FRandom(random), FControls(controls), FChoiceButtons(buttons) {}
+                                   const PictureCatalogue& catalogue, RandomSource& random,
+                                   QuizControls& controls, const ChoiceButtons& buttons)
+    : FScores(scores), FScoreFile(scoreFile), FCatalogue(catalogue), FRandom(random),
+      FControls(controls), FChoiceButtons(buttons) {}
 
 void QuestionComposer::enterDrawableLines() {
     FDrawable.enter(FScores, FCatalogue);

@@ -43,8 +43,8 @@ public:
     static constexpr int kFreshPendingChange = 1;
 
     QuestionComposer(ScoreStore& scores, const ScoreFile& scoreFile,
-                     const PictureCatalogue& catalogue, const std::string& folder,
-                     RandomSource& random, QuizControls& controls, const ChoiceButtons& buttons);
+                     const PictureCatalogue& catalogue, RandomSource& random,
+                     QuizControls& controls, const ChoiceButtons& buttons);
 
     // Takes the lines questions are drawn from; once the pictures have been entered.
     void enterDrawableLines();
@@ -69,7 +69,6 @@ private:
     ScoreStore& FScores;
     const ScoreFile& FScoreFile;
     const PictureCatalogue& FCatalogue;
-    const std::string& FFolder;
     RandomSource& FRandom;
     QuizControls& FControls;
     const ChoiceButtons& FChoiceButtons;

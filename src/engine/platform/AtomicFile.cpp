@@ -45,20 +45,7 @@ bool isTemporaryName(std::string_view entry, std::string_view prefix) {
     return entry.substr(prefix.size()).find_first_not_of(kSuffixLetters) == std::string_view::npos;
 }
 
-std::string directoryOf(const std::string& path) {
-    const std::size_t slash = path.rfind('/');
-    if (slash == std::string::npos)
-        return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
-
 } // namespace
-
-AtomicFile::AtomicFile(std::string path, const SystemCalls& calls)
-    : FPath(std::move(path)), FFolder(directoryOf(FPath)), FName(FPath.substr(FPath.rfind('/') + 1)),
-      FCalls(calls) {
-    open();
-}
 
 AtomicFile::AtomicFile(const Folder& folder, std::string_view name, const SystemCalls& calls)
     : FPath(folder.pathOf(name)), FFolder(folder.duplicate()), FName(name), FCalls(calls) {

@@ -22,7 +22,6 @@ namespace quorvals {
 // Any failure throws QuizError "Cannot create file "<path>". <reason>" and leaves the old file.
 class AtomicFile {
 public:
-    AtomicFile(std::string path, const SystemCalls& calls);
     // The file of this name in an open folder.
     AtomicFile(const Folder& folder, std::string_view name, const SystemCalls& calls);
     ~AtomicFile();

@@ -31,11 +31,22 @@ bool isRegular(int folder, const dirent& entry) {
 
 } // namespace
 
-void PictureFolder::list(const std::string& folder, const std::function<void(const Entry&)>& visit,
+void PictureFolder::list(const Folder& folder, const std::function<void(const Entry&)>& visit,
                          const std::function<void(std::string_view name)>& visitOther) {
-    std::unique_ptr<DIR, int (*)(DIR*)> directory(::opendir(folder.c_str()), ::closedir);
-    if (!directory)
-        throw QuizError("Cannot open folder \"" + folder + "\". " + std::strerror(errno));
+    const auto fail = [&folder](int error) {
+        throw QuizError("Cannot open folder \"" + folder.path() + "\". " + std::strerror(error));
+    };
+    if (folder.fd() < 0)
+        fail(folder.openError());
+    // A descriptor of its own, which the listing closes.
+    const int own = ::openat(folder.fd(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    std::unique_ptr<DIR, int (*)(DIR*)> directory(own < 0 ? nullptr : ::fdopendir(own), ::closedir);
+    if (!directory) {
+        const int error = errno;
+        if (own >= 0)
+            ::close(own);
+        fail(error);
+    }
     const int fd = ::dirfd(directory.get());
     while (const dirent* entry = ::readdir(directory.get())) {
         const std::string_view name = entry->d_name;

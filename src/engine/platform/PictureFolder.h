@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/Folder.h"
+
 #include <functional>
 #include <string>
 #include <string_view>
@@ -17,7 +19,7 @@ public:
 
     // Entries that are not pictures go to `visitOther` where there is one, so that one listing
     // can serve start-up's other needs.
-    static void list(const std::string& folder, const std::function<void(const Entry&)>& visit,
+    static void list(const Folder& folder, const std::function<void(const Entry&)>& visit,
                      const std::function<void(std::string_view name)>& visitOther = {});
 };
 

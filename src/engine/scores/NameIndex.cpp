@@ -184,13 +184,14 @@ void NameIndex::findEach(std::span<const std::string_view> names, std::span<int>
     }
 }
 
-bool NameIndex::insert(int position) {
-    if (static_cast<std::size_t>(position) >= maxPositions())
+void NameIndex::makeRoom(int first, int end) {
+    if (end > 0 && static_cast<std::size_t>(end - 1) >= maxPositions())
         throw std::length_error("too many names to index");
-    if ((FUsed + 1) * 100 > FSlots.size() * kMaxFillPercent)
+    while ((FUsed + static_cast<std::size_t>(end - first)) * 100 > FSlots.size() * kMaxFillPercent)
         resize(std::max(kMinSlots, FSlots.size() * 2));
-    const std::string_view name = FNameOf(position);
-    const std::uint64_t hash = hashOf(name);
+}
+
+bool NameIndex::enter(int position, std::string_view name, std::uint64_t hash) {
     const std::size_t slot = slotFor(name, hash, homeOf(hash));
     if (FSlots[slot] != kEmpty)
         return false;
@@ -199,36 +200,30 @@ bool NameIndex::insert(int position) {
     return true;
 }
 
+bool NameIndex::insert(int position) {
+    makeRoom(position, position + 1);
+    const std::string_view name = FNameOf(position);
+    return enter(position, name, hashOf(name));
+}
+
 void NameIndex::insertEach(int first, int end, std::vector<bool>& recorded) {
     // As in findEach: the group's names are hashed and their home slots fetched before any is
     // entered, in order, so that the first of a name still wins.
     constexpr int kGroup = 64;
     std::array<std::string_view, kGroup> names{};
     std::array<std::uint64_t, kGroup> hashes{};
-    if (end > 0 && static_cast<std::size_t>(end - 1) >= maxPositions())
-        throw std::length_error("too many names to index");
     for (int base = first; base < end; base += kGroup) {
         const int count = std::min(kGroup, end - base);
-        while ((FUsed + static_cast<std::size_t>(count)) * 100 > FSlots.size() * kMaxFillPercent)
-            resize(std::max(kMinSlots, FSlots.size() * 2));
+        makeRoom(base, base + count);
         for (int i = 0; i < count; ++i) {
             names[i] = FNameOf(base + i);
             hashes[i] = hashOf(names[i]);
             __builtin_prefetch(&FSlots[homeOf(hashes[i])]);
         }
-        for (int i = 0; i < count; ++i) {
-            if (names[i].empty()) { // a line without a name is never found
-                recorded[static_cast<std::size_t>(base + i)] = false;
-                continue;
-            }
-            const std::size_t slot = slotFor(names[i], hashes[i], homeOf(hashes[i]));
-            const bool isNew = FSlots[slot] == kEmpty;
-            if (isNew) {
-                FSlots[slot] = fingerprintOf(hashes[i]) | static_cast<std::uint32_t>(base + i + 1);
-                ++FUsed;
-            }
-            recorded[static_cast<std::size_t>(base + i)] = isNew;
-        }
+        // A line without a name is never found.
+        for (int i = 0; i < count; ++i)
+            recorded[static_cast<std::size_t>(base + i)] =
+                !names[i].empty() && enter(base + i, names[i], hashes[i]);
     }
 }
 

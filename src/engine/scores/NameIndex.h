@@ -56,6 +56,10 @@ private:
     }
     // The name's slot, or the empty slot that ends its run, searching from `from` on.
     std::size_t slotFor(std::string_view name, std::uint64_t hash, std::size_t from) const;
+    // Grows the table, if need be, for the positions from `first` up to `end`.
+    void makeRoom(int first, int end);
+    // Records the position under its name's hash unless the name is already known.
+    bool enter(int position, std::string_view name, std::uint64_t hash);
     void resize(std::size_t slots);
 
     NameOf FNameOf;

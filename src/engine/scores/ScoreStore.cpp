@@ -62,14 +62,9 @@ void ScoreStore::loadText(PageBuffer fileText) {
     std::size_t start = 0, nameEnd = kNoName;
     const auto endLine = [&](std::size_t end) {
         const std::size_t nameLength = (nameEnd == kNoName ? end : nameEnd) - start;
-        if (end - start < kLongLine)
-            FLines.push_back({static_cast<std::uint32_t>(start),
-                              static_cast<std::uint16_t>(end - start),
-                              static_cast<std::uint16_t>(nameLength)});
-        else
-            setLine(count(),
-                    {static_cast<std::uint32_t>(start), static_cast<std::uint32_t>(end - start),
-                     static_cast<std::uint32_t>(nameLength)});
+        setLine(count(),
+                {static_cast<std::uint32_t>(start), static_cast<std::uint32_t>(end - start),
+                 static_cast<std::uint32_t>(nameLength)});
         nameEnd = kNoName;
     };
     forEachOf<'=', '\r', '\n'>(text, [&](std::size_t at) {
