@@ -105,10 +105,10 @@ CardPainter::CardPainter(const QString& family) {
         FFixedFamily = true;
         return;
     }
-    for (const char* preferred : kPreferredFamilies)
-        if (installed.contains(QLatin1String(preferred)))
-            FFaces.push_back(std::make_unique<Face>(QLatin1String(preferred)));
     FRemainingFamilies = installed;
+    for (const char* preferred : kPreferredFamilies)
+        if (FRemainingFamilies.removeAll(QLatin1String(preferred)) > 0)
+            FFaces.push_back(std::make_unique<Face>(QLatin1String(preferred)));
 }
 
 CardPainter::~CardPainter() = default;

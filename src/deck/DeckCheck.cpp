@@ -7,8 +7,9 @@
 #include "text/CaseFold.h"
 
 #include <algorithm>
-#include <QImageReader>
 #include <map>
+#include <QImageReader>
+#include <tuple>
 
 namespace quorvals {
 namespace {
@@ -28,27 +29,19 @@ std::string joined(const std::vector<std::string>& names) {
 
 DeckCheck checkDeck(const std::string& folder) {
     DeckCheck check;
-    std::vector<std::pair<std::string, bool>> entries;
-    PictureFolder::list(folder, [&](const PictureFolder::Entry& entry) {
-        entries.emplace_back(std::string(entry.name), entry.isRegularFile);
-    });
     // Names sorted by number, then by name, so the report reads in deck order.
-    const auto number = [](const std::string& name) {
-        const std::string digits = name.substr(0, name.find('.'));
-        return !digits.empty() && digits.size() <= 18 &&
-                       digits.find_first_not_of("0123456789") == std::string::npos
-                   ? std::stoll(digits)
-                   : -1;
-    };
-    std::sort(entries.begin(), entries.end(), [&](const auto& a, const auto& b) {
-        return std::pair(number(a.first), a.first) < std::pair(number(b.first), b.first);
+    std::vector<std::tuple<long long, std::string, bool>> entries;
+    PictureFolder::list(folder, [&](const PictureFolder::Entry& entry) {
+        entries.emplace_back(pictureNumberOf(entry.name), std::string(entry.name),
+                             entry.isRegularFile);
     });
+    std::sort(entries.begin(), entries.end());
 
     std::map<std::string, std::vector<std::string>> byAnswer;
     std::map<std::string, std::vector<std::string>> byFoldedName;
     for (const auto& entry : entries) {
-        const std::string& name = entry.first;
-        const bool isRegularFile = entry.second;
+        const std::string& name = std::get<1>(entry);
+        const bool isRegularFile = std::get<2>(entry);
         ++check.pictures;
         const auto problem = [&](const std::string& text) {
             check.problems.push_back(name + ": " + text);
@@ -66,7 +59,8 @@ DeckCheck checkDeck(const std::string& folder) {
             // A pixel beyond the box is enough to tell that the quiz clips it; the loader reads
             // no more of a huge file than that needs.
             const std::string path = folder + "/" + name;
-            const QImage corner = loadPictureFile(path, QSize(kPictureWidth + 1, kPictureHeight + 1));
+            const QImage corner =
+                loadPictureFile(path, QSize(kPictureWidth + 1, kPictureHeight + 1));
             ++check.showable;
             if (corner.width() > kPictureWidth || corner.height() > kPictureHeight) {
                 const QSize size = QImageReader(QString::fromStdString(path)).size();

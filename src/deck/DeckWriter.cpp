@@ -1,6 +1,7 @@
 #include "DeckWriter.h"
 
 #include "BmpEncoder.h"
+#include "platform/Folder.h"
 #include "platform/PictureFolder.h"
 
 #include <algorithm>
@@ -70,15 +71,18 @@ std::optional<std::string> answerRefusal(std::string_view answer, long long numb
     return std::nullopt;
 }
 
+long long pictureNumberOf(std::string_view name) {
+    const std::string_view digits = name.substr(0, name.find('.'));
+    if (digits.empty() || digits.size() > 18 ||
+        digits.find_first_not_of("0123456789") != std::string_view::npos)
+        return -1;
+    return std::stoll(std::string(digits));
+}
+
 long long highestPictureNumber(const std::string& folder) {
     long long highest = 0;
     PictureFolder::list(folder, [&](const PictureFolder::Entry& entry) {
-        const std::string_view digits = entry.name.substr(0, entry.name.find('.'));
-        // Beyond 18 digits a number cannot be continued; such names are left alone.
-        if (digits.empty() || digits.size() > 18 ||
-            digits.find_first_not_of("0123456789") != std::string_view::npos)
-            return;
-        highest = std::max(highest, std::stoll(std::string(digits)));
+        highest = std::max(highest, pictureNumberOf(entry.name));
     });
     return highest;
 }
@@ -236,14 +240,14 @@ DeckWriter::DeckWriter(std::string folder, WriteOptions options)
     : FFolder(std::move(folder)), FOptions(options), FPipeline(std::make_unique<Pipeline>()) {
     while (FFolder.size() > 1 && FFolder.back() == '/')
         FFolder.pop_back();
-    const QString path = QString::fromStdString(FFolder);
-    if (QFileInfo(path).exists() && !QFileInfo(path).isDir())
+    const QFileInfo folderInfo(QString::fromStdString(FFolder));
+    if (folderInfo.exists() && !folderInfo.isDir())
         throw std::runtime_error("\"" + FFolder + "\" is not a folder");
-    if (!QFileInfo(path).exists() && !FOptions.dryRun && !QDir().mkpath(path))
+    // A folder made here is empty, so numbering starts at 1.
+    if (!folderInfo.exists() && !FOptions.dryRun && !QDir().mkpath(folderInfo.filePath()))
         throw std::runtime_error("Cannot create folder \"" + FFolder + "\"");
-    if (QFileInfo(path).exists())
+    if (folderInfo.exists())
         FNextNumber = highestPictureNumber(FFolder) + 1;
-    FFirstNumber = FNextNumber;
     FTerminal = !FOptions.quiet && ::isatty(STDERR_FILENO);
     FStart = FLastProgress = std::chrono::steady_clock::now();
 }
@@ -351,11 +355,8 @@ int DeckWriter::finish() {
         std::fputs("\r\033[K", stderr);
     if (FMade > 0 && !FOptions.dryRun) {
         // One flush for the whole run: each picture on its own would cost a disk round trip.
-        const int fd = ::open(FFolder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (fd >= 0) {
-            ::syncfs(fd);
-            ::close(fd);
-        }
+        if (const Folder folder(FFolder); folder.fd() >= 0)
+            ::syncfs(folder.fd());
     }
     if (!FOptions.quiet) {
         const std::string refusedText =
@@ -366,7 +367,7 @@ int DeckWriter::finish() {
         else
             std::printf("%s %d picture%s in %s (numbers %lld to %lld)%s\n",
                         FOptions.dryRun ? "Would make" : "Made", FMade, FMade == 1 ? "" : "s",
-                        FFolder.c_str(), FFirstNumber, FNextNumber - 1, refusedText.c_str());
+                        FFolder.c_str(), FNextNumber - FMade, FNextNumber - 1, refusedText.c_str());
     }
     return FRefused ? 1 : 0;
 }

@@ -19,6 +19,9 @@ inline constexpr int kPictureHeight = 89;
 // would ask for it exactly.
 std::optional<std::string> answerRefusal(std::string_view answer, long long number);
 
+// The number in front of a picture name (its digits before the first "."), or -1 when there is
+// none; beyond 18 digits a number cannot be continued, and such names have none.
+long long pictureNumberOf(std::string_view name);
 // The highest number in front of a picture name in the folder, 0 when there is none.
 long long highestPictureNumber(const std::string& folder);
 
@@ -58,7 +61,6 @@ public:
     int finish();
 
     int made() const { return FMade; }
-    int refused() const { return FRefused; }
 
 private:
     struct Pending;
@@ -72,7 +74,6 @@ private:
     std::string FFolder;
     WriteOptions FOptions;
     long long FNextNumber = 1;
-    long long FFirstNumber = 1;
     int FTotal = 0;
     int FMade = 0;
     int FRefused = 0;

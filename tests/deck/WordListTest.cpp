@@ -1,17 +1,13 @@
 #include "WordList.h"
 
 #include "DeckSupport.h"
-
-#include <fstream>
-#include <iterator>
+#include "TempFolder.h"
 
 namespace quorvals {
 namespace {
 
 QByteArray dataFile(const std::string& name) {
-    std::ifstream in(test::kDeckData + "/" + name, std::ios::binary);
-    return QByteArray::fromStdString(
-        {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()});
+    return QByteArray::fromStdString(test::TempFolder::readFile(test::kDeckData + "/" + name));
 }
 
 struct Expected {
