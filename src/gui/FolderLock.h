@@ -10,7 +10,6 @@ namespace quorvals {
 class FolderLock {
 public:
     explicit FolderLock(const Folder& folder);
-    ~FolderLock();
     FolderLock(const FolderLock&) = delete;
     FolderLock& operator=(const FolderLock&) = delete;
 
@@ -18,7 +17,7 @@ public:
     bool isHeld() const { return FHeld; }
 
 private:
-    int FFd = -1;
+    Folder FFolder; // a descriptor of the same open folder, which holds the lock
     bool FHeld = false;
 };
 

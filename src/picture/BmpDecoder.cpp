@@ -191,16 +191,18 @@ public:
     int width() const { return FPicture.width; }
     int height() const { return FPicture.height; }
     // Rows are counted as the file stores them: from the bottom unless the picture is top-down.
-    std::int64_t fileRowOf(int y) const { return FHeader.topDown ? y : FHeader.height - 1 - y; }
+    // The same turn takes a file's row back to the picture's.
+    std::int64_t fileRowOf(std::int64_t y) const {
+        return FHeader.topDown ? y : FHeader.height - 1 - y;
+    }
     bool shows(std::int64_t fileRow) const {
-        const std::int64_t y = pictureRowOf(fileRow);
+        const std::int64_t y = fileRowOf(fileRow);
         return y >= 0 && y < FPicture.height;
     }
     void set(std::int64_t x, std::int64_t fileRow, std::uint32_t argb) {
-        const std::int64_t y = pictureRowOf(fileRow);
-        if (x < 0 || x >= FPicture.width || y < 0 || y >= FPicture.height)
+        if (x < 0 || x >= FPicture.width || !shows(fileRow))
             return;
-        FPicture.pixels[static_cast<std::size_t>(y * FPicture.width + x)] = argb;
+        FPicture.pixels[static_cast<std::size_t>(fileRowOf(fileRow) * FPicture.width + x)] = argb;
     }
     std::uint32_t color(std::uint32_t index) const {
         return index < FPalette.size() ? FPalette[index] : kOpaqueBlack;
@@ -208,10 +210,6 @@ public:
     DecodedPicture take() { return std::move(FPicture); }
 
 private:
-    std::int64_t pictureRowOf(std::int64_t fileRow) const {
-        return FHeader.topDown ? fileRow : FHeader.height - 1 - fileRow;
-    }
-
     const Header& FHeader;
     std::vector<std::uint32_t> FPalette;
     DecodedPicture FPicture;

@@ -21,16 +21,24 @@ using namespace quorvals;
 
 namespace {
 
-// Four pictures of one colour and size each, with different answers.
-void drawDeck(const test::TempFolder& folder, QSize size) {
-    const QColor colors[] = {Qt::blue, Qt::green, Qt::darkYellow, Qt::magenta};
-    const char* answers[] = {"one", "two", "three", "four"};
-    for (int i = 0; i < 4; ++i) {
+// Pictures of one colour each, named n.answer.bmp for the answers given.
+void drawPictures(const test::TempFolder& folder,
+                  const std::vector<std::pair<QString, QColor>>& deck, QSize size = {40, 40}) {
+    for (std::size_t i = 0; i < deck.size(); ++i) {
         QImage image(size, QImage::Format_RGB888);
-        image.fill(colors[i]);
-        image.save(QString::fromStdString(folder / (std::to_string(i) + "." + answers[i] + ".bmp")),
+        image.fill(deck[i].second);
+        image.save(QString::fromStdString(folder / std::to_string(i)) + "." + deck[i].first +
+                       ".bmp",
                    "BMP");
     }
+}
+
+// Four pictures of one colour and size each, with different answers.
+void drawDeck(const test::TempFolder& folder, QSize size) {
+    drawPictures(
+        folder,
+        {{"one", Qt::blue}, {"two", Qt::green}, {"three", Qt::darkYellow}, {"four", Qt::magenta}},
+        size);
 }
 
 struct Window {
@@ -104,18 +112,6 @@ struct Window {
 };
 
 const QRgb kRed = qRgb(255, 0, 0);
-
-// Pictures of one colour each, named n.answer.bmp for the answers given.
-void drawPictures(const test::TempFolder& folder,
-                  const std::vector<std::pair<QString, QColor>>& deck) {
-    for (std::size_t i = 0; i < deck.size(); ++i) {
-        QImage image(40, 40, QImage::Format_RGB888);
-        image.fill(deck[i].second);
-        image.save(QString::fromStdString(folder / std::to_string(i)) + "." + deck[i].first +
-                       ".bmp",
-                   "BMP");
-    }
-}
 
 // The answers of the first questions, each learned by narrowing the choices, then typed.
 QStringList firstAnswers(unsigned seed) {
