@@ -36,11 +36,8 @@ PY
 
 now() { date +%s.%N; }
 
-exec {displayfd}<> <(:)
-Xvfb -displayfd "$displayfd" -screen 0 800x600x24 -nolisten tcp -noreset >/dev/null 2>&1 &
-pids+=($!)
-read -r -t 20 number <&"$displayfd"
-export DISPLAY=":$number"
+source "$(dirname "$0")/../tests/e2e/quiz_under_xvfb.sh"
+start_xvfb
 
 launch() { # folder: seconds from launch until the window is on screen
     cd "$1"

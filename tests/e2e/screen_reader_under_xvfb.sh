@@ -9,17 +9,14 @@ fi
 quorvals=$(realpath "$1")
 here=$(cd "$(dirname "$0")" && pwd)
 work=$(mktemp -d)
-xvfb=
-cleanup() { [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null; rm -rf "$work"; }
+pids=()
+cleanup() { kill "${pids[@]}" 2>/dev/null || true; rm -rf "$work"; }
 trap cleanup EXIT
 
 for name in 1.one 2.two 3.three 4.four; do
     cp "$here/../data/bmpsuite/g/pal1.bmp" "$work/$name.bmp"
 done
 
-exec {displayfd}<> <(:)
-Xvfb -displayfd "$displayfd" -screen 0 800x600x24 -nolisten tcp -noreset >/dev/null 2>&1 &
-xvfb=$!
-read -r -t 20 number <&"$displayfd"
-export DISPLAY=":$number"
+source "$here/quiz_under_xvfb.sh"
+start_xvfb
 /usr/bin/python3 "$here/screen_reader.py" "$quorvals" "$work"

@@ -50,21 +50,16 @@ for program in quorvals quorvals-deck quorvals-play; do
 done
 echo "installed into $root"
 
-exec {displayfd}<> <(:)
-Xvfb -displayfd "$displayfd" -screen 0 800x600x24 -nolisten tcp -noreset >/dev/null 2>&1 &
-pids+=($!)
-read -r -t 20 number <&"$displayfd"
-export DISPLAY=":$number" HOME=$work/home XDG_DATA_HOME=$work/data
+source "$here/../e2e/quiz_under_xvfb.sh"
+start_xvfb
+export HOME=$work/home XDG_DATA_HOME=$work/data
 mkdir -p "$HOME"
 cd "$HOME"
 
-"$root/usr/bin/quorvals-play" >"$work/play.log" 2>&1 &
-pids+=($!)
-window=$(timeout 20 xdotool search --sync --onlyvisible --name "^Chinese Quorvals$" | head -n 1)
+start_quiz "$root/usr/bin/quorvals-play"
 deck=$XDG_DATA_HOME/quorvals/deck
 [ "$(ls "$deck" | wc -l)" -eq "$(ls "$root/usr/share/quorvals/deck" | wc -l)" ] ||
     fail "the player's copy of the deck is not whole"
-sleep 1
 xwd -id "$window" -silent >"$work/screen.xwd"
 picture=$(python3 "$here/picture_on_show.py" "$work/screen.xwd" 24 8 "$deck")
 [ -n "$picture" ] || fail "no picture of the deck on show"
