@@ -337,7 +337,7 @@ DrawingRow measureDrawing(const Drawing& d) {
         std::abort();
     ::close(fd);
 
-    const QSize shown(97, 89);
+    const QSize shown(kPictureWidth, kPictureHeight);
     const std::uint64_t rowBytes = (std::uint64_t(d.width) * d.bits + 31) / 32 * 4;
     const std::uint64_t rowsNeeded = std::min<std::int64_t>(d.height, shown.height());
     const std::uint64_t needed =

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "PictureLoader.h"
+
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -10,10 +12,6 @@
 #include <variant>
 
 namespace quorvals {
-
-// The size of the quiz's picture box; it shows a larger picture's top-left corner only.
-inline constexpr int kPictureWidth = 97;
-inline constexpr int kPictureHeight = 89;
 
 // Why an answer cannot become the name of picture number `number`, or nothing when the quiz
 // would ask for it exactly.

@@ -83,7 +83,7 @@ void TForm1::createComponents() {
 
     Image1 = new PictureBox(this);
     Image1->setObjectName(QStringLiteral("Image1"));
-    Image1->setGeometry(24, 8, 97, 89);
+    Image1->setGeometry(24, 8, kPictureWidth, kPictureHeight);
     Image1->setAccessibleName(tr("Picture to name"));
 
     const QString design = QStringLiteral("Button1");

@@ -8,6 +8,10 @@
 
 namespace quorvals {
 
+// The size of the quiz's picture box; it shows a larger picture's top-left corner only.
+inline constexpr int kPictureWidth = 97;
+inline constexpr int kPictureHeight = 89;
+
 // Loads the top-left corner of a picture file, at most shown in size, by the file's ending,
 // ignoring case: "bmp" bitmaps, "ico" icons. Of a bitmap only what that corner needs is read
 // and decoded, so a huge file costs no more than a small one. The result is always 32-bit, so
