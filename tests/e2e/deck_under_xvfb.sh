@@ -6,16 +6,13 @@ set -euo pipefail
 quorvals=$(realpath "$1")
 deck=$(realpath "$2")
 here=$(cd "$(dirname "$0")" && pwd)
-work=$(mktemp -d)
-pids=()
-cleanup() { kill "${pids[@]}" 2>/dev/null || true; rm -rf "$work"; }
-trap cleanup EXIT
+source "$here/quiz_under_xvfb.sh"
+make_work
 
 printf '%s\n' '# character, meaning, reading' $'水\twater\tshui3' $'火\tfire\thuo3' \
     $'山\tmountain\tshan1' $'木\ttree\tmu4' $'人\tperson\tren2' > "$work/hanzi.txt"
 "$deck" words --quiet "$work/hanzi.txt" "$work/deck"
 
-source "$here/quiz_under_xvfb.sh"
 start_xvfb
 cd "$work/deck"
 start_quiz "$quorvals"

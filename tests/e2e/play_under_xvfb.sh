@@ -5,10 +5,8 @@
 set -euo pipefail
 quorvals=$(realpath "$1")
 here=$(cd "$(dirname "$0")" && pwd)
-work=$(mktemp -d)
-pids=()
-cleanup() { kill "${pids[@]}" 2>/dev/null || true; rm -rf "$work"; }
-trap cleanup EXIT
+source "$here/quiz_under_xvfb.sh"
+make_work
 
 # Four solid 40 x 40 pictures; the colour on screen tells which one is on show.
 python3 - "$work" <<'PY'
@@ -22,7 +20,6 @@ for number, (name, (r, g, b)) in enumerate(colors.items(), 1):
     open(f"{sys.argv[1]}/{number}.{name}.bmp", "wb").write(header + info + pixels)
 PY
 
-source "$here/quiz_under_xvfb.sh"
 start_xvfb
 cd "$work"
 start_quiz "$quorvals"

@@ -1,5 +1,14 @@
-# Shared by the end-to-end tests (sourced): a real X server, the real quiz in the current
-# folder, and real key presses. The caller keeps the process ids in the array "pids".
+# Shared by the end-to-end tests (sourced): a work folder, a real X server, the real quiz in the
+# current folder, and real key presses. The caller keeps the process ids in the array "pids".
+
+# Makes the folder "work" and the array "pids", whose processes are stopped and the folder
+# removed when the script ends.
+make_work() {
+    work=$(mktemp -d)
+    pids=()
+    cleanup() { kill "${pids[@]}" 2>/dev/null || true; rm -rf "$work"; }
+    trap cleanup EXIT
+}
 
 # Starts Xvfb on a free display and exports DISPLAY.
 start_xvfb() {

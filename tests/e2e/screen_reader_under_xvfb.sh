@@ -8,15 +8,12 @@ if [ -z "${QUORVALS_IN_SESSION:-}" ]; then
 fi
 quorvals=$(realpath "$1")
 here=$(cd "$(dirname "$0")" && pwd)
-work=$(mktemp -d)
-pids=()
-cleanup() { kill "${pids[@]}" 2>/dev/null || true; rm -rf "$work"; }
-trap cleanup EXIT
+source "$here/quiz_under_xvfb.sh"
+make_work
 
 for name in 1.one 2.two 3.three 4.four; do
     cp "$here/../data/bmpsuite/g/pal1.bmp" "$work/$name.bmp"
 done
 
-source "$here/quiz_under_xvfb.sh"
 start_xvfb
 /usr/bin/python3 "$here/screen_reader.py" "$quorvals" "$work"
