@@ -10,6 +10,10 @@
 #include <stdexcept>
 #include <sys/random.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace quorvals {
 namespace {
 
@@ -59,10 +63,11 @@ std::uint64_t hornerStep(std::uint64_t sum, std::uint64_t point, std::uint64_t c
     return (folded & kPrime) + (folded >> 61);
 }
 
-// The polynomial over the bytes, folded as ASCII on the way when `fold`; false when a byte is
+// The polynomial over the bytes, folded as ASCII on the way when `Fold`; false when a byte is
 // not ASCII. The length leads, so that names of different lengths are different polynomials:
 // (length + 1) x^n + c1 x^(n-1) + ... + cn for the seven-byte chunks c1 ... cn.
-bool polynomialOf(std::uint64_t point, std::string_view bytes, bool fold, std::uint64_t& value) {
+template <bool Fold>
+bool polynomialOf(std::uint64_t point, std::string_view bytes, std::uint64_t& value) {
     const char* const data = bytes.data();
     const std::size_t size = bytes.size();
     std::uint64_t sum = size + 1, seen = 0;
@@ -73,14 +78,14 @@ bool polynomialOf(std::uint64_t point, std::string_view bytes, bool fold, std::u
         std::memcpy(&chunk, data + i, 8);
         chunk &= kChunkMask;
         seen |= chunk;
-        sum = hornerStep(sum, point, fold ? foldAsciiWord(chunk) : chunk);
+        sum = hornerStep(sum, point, Fold ? foldAsciiWord(chunk) : chunk);
     }
     if (i < size) {
         const std::uint64_t chunk = wordFrom(bytes, i) & kChunkMask;
         seen |= chunk;
-        sum = hornerStep(sum, point, fold ? foldAsciiWord(chunk) : chunk);
+        sum = hornerStep(sum, point, Fold ? foldAsciiWord(chunk) : chunk);
     }
-    if (fold && (seen & kNonAsciiBits))
+    if (Fold && (seen & kNonAsciiBits))
         return false;
     value = reduced(sum);
     return true;
@@ -88,12 +93,21 @@ bool polynomialOf(std::uint64_t point, std::string_view bytes, bool fold, std::u
 
 } // namespace
 
-NameIndex::NameIndex(NameOf nameOf, Fetch fetch)
-    : NameIndex(std::move(nameOf), freshKey(), std::move(fetch)) {}
+NameIndex::NameIndex(NameOf nameOf, NamesOf namesOf)
+    : NameIndex(std::move(nameOf), freshKey(), std::move(namesOf)) {}
 
-NameIndex::NameIndex(NameOf nameOf, Key key, Fetch fetch)
-    : FNameOf(std::move(nameOf)), FFetch(std::move(fetch)), FPoint(1 + key[0] % (kPrime - 1)),
+NameIndex::NameIndex(NameOf nameOf, Key key, NamesOf namesOf)
+    : FNameOf(std::move(nameOf)), FNamesOf(std::move(namesOf)), FPoint(1 + key[0] % (kPrime - 1)),
       FMultiplier(key[1] | 1) {}
+
+void NameIndex::namesOf(std::span<const int> positions, std::span<std::string_view> names) const {
+    if (FNamesOf) {
+        FNamesOf(positions, names);
+        return;
+    }
+    for (std::size_t i = 0; i < positions.size(); ++i)
+        names[i] = positions[i] < 0 ? std::string_view{} : FNameOf(positions[i]);
+}
 
 NameIndex::Key NameIndex::freshKey() {
     Key key{};
@@ -112,8 +126,8 @@ std::size_t NameIndex::maxPositions() {
 std::uint64_t NameIndex::hashOf(std::string_view name) const {
     std::uint64_t value = 0;
     // Almost every name is ASCII, folded chunk by chunk; any other is hashed by its folded key.
-    if (!polynomialOf(FPoint, name, true, value))
-        polynomialOf(FPoint, caseFoldKey(name), false, value);
+    if (!polynomialOf<true>(FPoint, name, value)) [[unlikely]]
+        polynomialOf<false>(FPoint, caseFoldKey(name), value);
     return value * FMultiplier;
 }
 
@@ -122,14 +136,33 @@ std::size_t NameIndex::homeOf(std::uint64_t hash) const {
     return static_cast<std::size_t>(((hash >> 32) * FSlots.size()) >> 32);
 }
 
-std::size_t NameIndex::slotFor(std::string_view name, std::uint64_t hash, std::size_t from) const {
-    const std::uint32_t fingerprint = fingerprintOf(hash);
+std::size_t NameIndex::probe(std::size_t from, std::uint32_t fingerprint) const {
+#if defined(__SSE2__)
+    // Four slots at a time: most names lie within four of their home, and a branch on each slot
+    // would be mispredicted about as often as not.
+    if (from + 4 <= FSlots.size()) {
+        const __m128i held = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&FSlots[from]));
+        const __m128i marks = _mm_and_si128(held, _mm_set1_epi32(static_cast<int>(~kPositionMask)));
+        const __m128i stops =
+            _mm_or_si128(_mm_cmpeq_epi32(marks, _mm_set1_epi32(static_cast<int>(fingerprint))),
+                         _mm_cmpeq_epi32(held, _mm_setzero_si128()));
+        if (const int found = _mm_movemask_ps(_mm_castsi128_ps(stops)))
+            return from + static_cast<std::size_t>(std::countr_zero(static_cast<unsigned>(found)));
+        from = nextSlot(from + 3);
+    }
+#endif
     for (std::size_t slot = from;; slot = nextSlot(slot)) {
         const std::uint32_t held = FSlots[slot];
-        if (held == kEmpty)
+        if (held == kEmpty || (held & ~kPositionMask) == fingerprint)
             return slot;
-        if ((held & ~kPositionMask) == fingerprint &&
-            equalIgnoringCase(FNameOf(positionIn(held)), name))
+    }
+}
+
+std::size_t NameIndex::slotFor(std::string_view name, std::uint64_t hash, std::size_t from) const {
+    const std::uint32_t fingerprint = fingerprintOf(hash);
+    for (std::size_t slot = probe(from, fingerprint);; slot = probe(nextSlot(slot), fingerprint)) {
+        const std::uint32_t held = FSlots[slot];
+        if (held == kEmpty || equalIgnoringCase(FNameOf(positionIn(held)), name))
             return slot;
     }
 }
@@ -142,44 +175,41 @@ int NameIndex::find(std::string_view name) const {
 }
 
 void NameIndex::findEach(std::span<const std::string_view> names, std::span<int> positions) const {
+    if (FSlots.empty()) {
+        std::fill(positions.begin(), positions.end(), -1);
+        return;
+    }
     // Each step runs over the whole group before the next, and fetches what the next will read:
-    // the home slots, then the lines the slots name, then those lines' names.
+    // the home slots, then (in namesOf) the lines the slots name, then those lines' names.
     constexpr std::size_t kGroup = 64;
     std::array<std::uint64_t, kGroup> hashes{};
     std::array<std::size_t, kGroup> slots{};
-    std::array<std::string_view, kGroup> candidates{};
+    std::array<int, kGroup> candidates{};
+    std::array<std::string_view, kGroup> candidateNames{};
     for (std::size_t base = 0; base < names.size(); base += kGroup) {
         const std::size_t count = std::min(kGroup, names.size() - base);
-        if (FSlots.empty()) {
-            std::fill_n(positions.begin() + static_cast<std::ptrdiff_t>(base), count, -1);
-            continue;
-        }
         for (std::size_t i = 0; i < count; ++i) {
             hashes[i] = hashOf(names[base + i]);
             slots[i] = homeOf(hashes[i]);
-            __builtin_prefetch(&FSlots[slots[i]]);
+            __builtin_prefetch(FSlots.data() + slots[i]);
         }
         // The first slot whose fingerprint matches: its line is the likely one.
         for (std::size_t i = 0; i < count; ++i) {
-            const std::uint32_t fingerprint = fingerprintOf(hashes[i]);
-            std::size_t slot = slots[i];
-            while (FSlots[slot] != kEmpty && (FSlots[slot] & ~kPositionMask) != fingerprint)
-                slot = nextSlot(slot);
-            slots[i] = slot;
-            if (FFetch && FSlots[slot] != kEmpty)
-                FFetch(positionIn(FSlots[slot]));
+            slots[i] = probe(slots[i], fingerprintOf(hashes[i]));
+            candidates[i] = positionIn(FSlots[slots[i]]);
         }
+        namesOf({candidates.data(), count}, {candidateNames.data(), count});
         for (std::size_t i = 0; i < count; ++i) {
-            candidates[i] = FSlots[slots[i]] == kEmpty ? std::string_view{}
-                                                       : FNameOf(positionIn(FSlots[slots[i]]));
-            __builtin_prefetch(candidates[i].data());
+            // A name may run over into the next cache line.
+            __builtin_prefetch(candidateNames[i].data());
+            __builtin_prefetch(candidateNames[i].data() + candidateNames[i].size());
         }
         for (std::size_t i = 0; i < count; ++i) {
             const std::string_view name = names[base + i];
-            std::size_t slot = slots[i];
-            if (FSlots[slot] != kEmpty && !equalIgnoringCase(candidates[i], name))
-                slot = slotFor(name, hashes[i], nextSlot(slot));
-            positions[base + i] = positionIn(FSlots[slot]);
+            int& position = positions[base + i];
+            position = candidates[i];
+            if (position >= 0 && !equalIgnoringCase(candidateNames[i], name))
+                position = positionIn(FSlots[slotFor(name, hashes[i], nextSlot(slots[i]))]);
         }
     }
 }
@@ -210,15 +240,19 @@ void NameIndex::insertEach(int first, int end, std::vector<bool>& recorded) {
     // As in findEach: the group's names are hashed and their home slots fetched before any is
     // entered, in order, so that the first of a name still wins.
     constexpr int kGroup = 64;
+    std::array<int, kGroup> group{};
     std::array<std::string_view, kGroup> names{};
     std::array<std::uint64_t, kGroup> hashes{};
     for (int base = first; base < end; base += kGroup) {
         const int count = std::min(kGroup, end - base);
         makeRoom(base, base + count);
+        for (int i = 0; i < count; ++i)
+            group[static_cast<std::size_t>(i)] = base + i;
+        namesOf({group.data(), static_cast<std::size_t>(count)},
+                {names.data(), static_cast<std::size_t>(count)});
         for (int i = 0; i < count; ++i) {
-            names[i] = FNameOf(base + i);
             hashes[i] = hashOf(names[i]);
-            __builtin_prefetch(&FSlots[homeOf(hashes[i])]);
+            __builtin_prefetch(FSlots.data() + homeOf(hashes[i]));
         }
         // A line without a name is never found.
         for (int i = 0; i < count; ++i)

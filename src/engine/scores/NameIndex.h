@@ -17,13 +17,15 @@ namespace quorvals {
 class NameIndex {
 public:
     using NameOf = std::function<std::string_view(int position)>;
-    // Starts fetching into the cache what nameOf will read for this position; it need not.
-    using Fetch = std::function<void(int position)>;
+    // nameOf for many positions at once, an empty name for -1; it may fetch them all into the
+    // cache before it reads any. Without it, nameOf serves.
+    using NamesOf =
+        std::function<void(std::span<const int> positions, std::span<std::string_view> names)>;
     using Key = std::array<std::uint64_t, 2>;
 
-    explicit NameIndex(NameOf nameOf, Fetch fetch = {});
+    explicit NameIndex(NameOf nameOf, NamesOf namesOf = {});
     // Every key gives the same answers; only where the names lie in the table differs.
-    NameIndex(NameOf nameOf, Key key, Fetch fetch = {});
+    NameIndex(NameOf nameOf, Key key, NamesOf namesOf = {});
 
     // From the system's random source.
     static Key freshKey();
@@ -54,6 +56,8 @@ private:
     std::size_t nextSlot(std::size_t slot) const {
         return slot + 1 == FSlots.size() ? 0 : slot + 1;
     }
+    // The first slot from `from` on that is empty or holds the fingerprint.
+    std::size_t probe(std::size_t from, std::uint32_t fingerprint) const;
     // The name's slot, or the empty slot that ends its run, searching from `from` on.
     std::size_t slotFor(std::string_view name, std::uint64_t hash, std::size_t from) const;
     // Grows the table, if need be, for the positions from `first` up to `end`.
@@ -62,8 +66,10 @@ private:
     bool enter(int position, std::string_view name, std::uint64_t hash);
     void resize(std::size_t slots);
 
+    void namesOf(std::span<const int> positions, std::span<std::string_view> names) const;
+
     NameOf FNameOf;
-    Fetch FFetch;
+    NamesOf FNamesOf;
     std::uint64_t FPoint;      // where the names' polynomial is evaluated
     std::uint64_t FMultiplier; // odd: spreads the value over the table
     std::vector<std::uint32_t> FSlots;

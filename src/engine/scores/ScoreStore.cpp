@@ -23,9 +23,18 @@ std::uint32_t nameLengthOf(std::string_view line) {
 
 ScoreStore::ScoreStore()
     : FIndex([this](int position) { return nameAt(position); },
-             [this](int position) {
-                 __builtin_prefetch(&FLines[static_cast<std::size_t>(position)]);
+             [this](std::span<const int> positions, std::span<std::string_view> names) {
+                 namesAt(positions, names);
              }) {}
+
+void ScoreStore::namesAt(std::span<const int> positions, std::span<std::string_view> names) const {
+    // The lines are fetched together before any is read: a large store is far from the cache.
+    for (const int position : positions)
+        if (position >= 0)
+            __builtin_prefetch(&FLines[static_cast<std::size_t>(position)]);
+    for (std::size_t i = 0; i < positions.size(); ++i)
+        names[i] = positions[i] < 0 ? std::string_view{} : nameAt(positions[i]);
+}
 
 PageBuffer ScoreStore::bufferFor(std::size_t fileBytes) {
     // Room untouched costs no memory, while growing later would hold the old and the new text at

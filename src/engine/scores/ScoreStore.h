@@ -95,6 +95,8 @@ private:
     };
     static constexpr std::uint16_t kLongLine = 0xFFFF;
 
+    // nameAt for many positions, an empty name for -1.
+    void namesAt(std::span<const int> positions, std::span<std::string_view> names) const;
     static std::string lineOf(std::string_view name, std::string_view value);
     Extent storeText(std::string_view text);
     Extent extentOf(int position) const {

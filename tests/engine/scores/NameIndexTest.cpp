@@ -95,8 +95,13 @@ TEST(NameIndex, NamesPiledUpUnderOneKeyStayFoundAndSpreadUnderTheNext) {
     NameIndex piled([&](int position) { return std::string_view(names[position]); }, key);
     for (int position = 0; position < static_cast<int>(names.size()); ++position)
         ASSERT_TRUE(piled.insert(position));
-    for (int position = 0; position < static_cast<int>(names.size()); ++position)
+    const std::vector<std::string_view> lookups(names.begin(), names.end());
+    std::vector<int> each(lookups.size());
+    piled.findEach(lookups, each);
+    for (int position = 0; position < static_cast<int>(names.size()); ++position) {
         ASSERT_EQ(piled.find(names[position]), position);
+        ASSERT_EQ(each[static_cast<std::size_t>(position)], position);
+    }
 
     const NameIndex other([&](int position) { return std::string_view(names[position]); },
                           {0xa4093822299f31d0, 0x082efa98ec4e6c89});
