@@ -17,6 +17,7 @@
 #include "BitmapFile.h"
 #include "FakeControls.h"
 #include "PictureLoader.h"
+#include "platform/Folder.h"
 #include "platform/RandomSource.h"
 #include "QuizEngine.h"
 
@@ -81,9 +82,7 @@ std::vector<std::string> collidingNames(int size) {
 // A deck just made is still being written out, and that work would be timed with whatever runs
 // beside it; a player meets a deck at rest.
 void settle(const std::string& folder) {
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY);
-    ::syncfs(fd);
-    ::close(fd);
+    ::syncfs(Folder(folder).fd());
 }
 
 // A folder of empty pictures and a "scores.txt" naming them all. The quiz itself writes new

@@ -49,13 +49,17 @@ PageBuffer& PageBuffer::operator=(PageBuffer&& other) noexcept {
     return *this;
 }
 
+PageBuffer PageBuffer::grownTo(std::size_t size) const {
+    PageBuffer grown(std::max(size, 2 * FCapacity));
+    grown.resize(size);
+    if (FSize != 0)
+        std::memcpy(grown.FData, FData, FSize);
+    return grown;
+}
+
 void PageBuffer::resize(std::size_t size) {
     if (size > FCapacity) {
-        PageBuffer grown(std::max(size, 2 * FCapacity));
-        grown.resize(size);
-        if (FSize != 0)
-            std::memcpy(grown.FData, FData, FSize);
-        *this = std::move(grown);
+        *this = grownTo(size);
         return;
     }
     FSize = size;
@@ -66,10 +70,7 @@ void PageBuffer::append(std::string_view bytes) {
     const std::size_t start = FSize;
     if (bytes.size() > FCapacity - FSize) {
         // The bytes may lie in this buffer, so it stays until they are copied.
-        PageBuffer grown(std::max(FSize + bytes.size(), 2 * FCapacity));
-        grown.resize(FSize + bytes.size());
-        if (FSize != 0)
-            std::memcpy(grown.FData, FData, FSize);
+        PageBuffer grown = grownTo(FSize + bytes.size());
         std::memcpy(grown.FData + start, bytes.data(), bytes.size());
         *this = std::move(grown);
         return;

@@ -30,6 +30,8 @@ public:
     void append(std::string_view bytes);
 
 private:
+    // A larger buffer holding this one's bytes, at least twice the room for fewer copies.
+    PageBuffer grownTo(std::size_t size) const;
     void adviseFilled();
 
     char* FAllocation = nullptr;
