@@ -6,6 +6,8 @@
 #include "DeckCheck.h"
 #include "DeckStatus.h"
 #include "DeckWriter.h"
+#include "PictureLoader.h"
+#include "QuizError.h"
 #include "WordList.h"
 
 #include <cstdio>
@@ -199,8 +201,8 @@ int runWords(int argc, char** argv) {
     return writer.finish();
 }
 
-Drawing drawImageFile(const QString& path) {
-    QImageReader reader(path);
+Drawing drawImageFile(const std::string& path) {
+    QImageReader reader(QString::fromStdString(path));
     reader.setAutoTransform(true);
     const QByteArray format = reader.format();
     if (format == "svg" || format == "svgz") {
@@ -208,6 +210,20 @@ Drawing drawImageFile(const QString& path) {
         const QSize size = reader.size().scaled(kPictureWidth, kPictureHeight, Qt::KeepAspectRatio);
         if (!size.isEmpty())
             reader.setScaledSize(size);
+    }
+    if (format == "bmp") {
+        // Qt's reader leaves the rows of a bitmap cut short undefined; the quiz's own decoder
+        // refuses such a file. It has no limit of its own, so Qt's is kept.
+        const QSize size = reader.size();
+        if (qint64(size.width()) * size.height() * 4 > qint64(QImageReader::allocationLimit()) << 20)
+            return "cannot read the image: at " + std::to_string(size.width()) + " x " +
+                   std::to_string(size.height()) + " it is larger than " +
+                   std::to_string(QImageReader::allocationLimit()) + " MB";
+        try {
+            return CardPainter::fitPicture(loadBitmapFile(path));
+        } catch (const QuizError& error) {
+            return std::string("cannot read the image: ") + error.what();
+        }
     }
     const QImage image = reader.read();
     if (image.isNull())
@@ -248,7 +264,7 @@ int runPictures(int argc, char** argv) {
                 break;
             }
         writer.add(image, answer.toStdString(),
-                   [&] { return DrawJob([path] { return drawImageFile(path); }); });
+                   [&] { return DrawJob([image] { return drawImageFile(image); }); });
     }
     writer.flush();
     for (const QString& name : unused)

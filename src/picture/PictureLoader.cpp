@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <limits>
 #include <QFile>
 #include <QImageReader>
 #include <sys/stat.h>
@@ -105,6 +106,11 @@ QImage loadPicture(int folderFd, const std::string& name, const std::string& pat
 
 QImage loadPictureFile(const std::string& path, QSize shown) {
     return loadPicture(AT_FDCWD, path, path, shown);
+}
+
+QImage loadBitmapFile(const std::string& path) {
+    constexpr int kWhole = std::numeric_limits<int>::max();
+    return fromBitmap(PictureFile(AT_FDCWD, path, path), QSize(kWhole, kWhole));
 }
 
 QImage loadPictureFile(const Folder& folder, const std::string& name, QSize shown) {

@@ -96,6 +96,33 @@ TEST(RoundTrip, PicturesInEveryFormatScaledToFit) {
     EXPECT_EQ(colour("5.china.bmp", 48, 5), QColor(Qt::white)) << "above a 2:1 flag";
 }
 
+// Qt's own reader takes a bitmap cut short and leaves its missing rows undefined: they showed
+// whatever the picture drawn before it left in memory.
+TEST(RoundTrip, PicturesRefuseABitmapTheQuizCouldNotShow) {
+    test::ensureGuiApplication();
+    TempFolder folder;
+    QImage photo(97, 89, QImage::Format_RGB32);
+    photo.fill(Qt::blue);
+    ASSERT_TRUE(photo.save(QString::fromStdString(folder / "sea.bmp")));
+    const std::string whole = folder.read("sea.bmp");
+    folder.write("cut.bmp", whole.substr(0, whole.size() / 2));
+    // A bitmap is known by its content, not by its name.
+    folder.write("sky", whole);
+
+    const std::string deck = folder / "deck";
+    const test::Run run = test::runDeck(
+        {"pictures", QString::fromStdString(folder / "sea.bmp"),
+         QString::fromStdString(folder / "cut.bmp"), QString::fromStdString(folder / "sky"),
+         QString::fromStdString(deck)});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_NE(run.err.find("refused \"cut\": cannot read the image: Bitmap image is not valid"),
+              std::string::npos)
+        << run.err;
+    const test::ReadDeck read = test::readDeckAsTheQuiz(deck);
+    EXPECT_EQ(answersInOrder(read), (std::vector<std::string>{"sea", "sky"}));
+    EXPECT_EQ(QColor(read.imageByName.at("2.sky.bmp").pixel(48, 44)), QColor(Qt::blue));
+}
+
 TEST(RoundTrip, ChineseCharactersByRankWithEitherAnswer) {
     const std::vector<ChineseCharacter> ranked = rankedChineseCharacters();
     ASSERT_GE(ranked.size(), 40u);
