@@ -21,10 +21,12 @@ int main(int argc, char** argv) {
     if (!lock.isHeld()) {
         quorvals::ErrorBox::show(nullptr,
                                  QObject::tr("The quiz is already running in this folder"));
-        return 1;
+        return exitOnSignals.status() != 0 ? exitOnSignals.status() : 1;
     }
 
     quorvals::TForm1 Form1(std::move(folder), random);
+    if (exitOnSignals.status() != 0)
+        return exitOnSignals.status(); // it came while start-up's message box was up
     Form1.show();
     return application.exec();
 }

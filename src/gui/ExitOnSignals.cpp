@@ -26,10 +26,12 @@ ExitOnSignals::ExitOnSignals() {
     if (::pipe2(gPipe, O_CLOEXEC | O_NONBLOCK) != 0)
         return; // the signals keep their default action
     FNotifier = std::make_unique<QSocketNotifier>(gPipe[0], QSocketNotifier::Read);
-    QObject::connect(FNotifier.get(), &QSocketNotifier::activated, [] {
+    QObject::connect(FNotifier.get(), &QSocketNotifier::activated, [this] {
         unsigned char byte = 0;
-        if (::read(gPipe[0], &byte, 1) == 1)
-            QCoreApplication::exit(128 + byte);
+        if (::read(gPipe[0], &byte, 1) == 1) {
+            FStatus = 128 + byte;
+            QCoreApplication::exit(FStatus);
+        }
     });
     struct sigaction action {};
     action.sa_handler = onSignal;

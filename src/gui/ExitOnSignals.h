@@ -16,8 +16,14 @@ public:
     ExitOnSignals(const ExitOnSignals&) = delete;
     ExitOnSignals& operator=(const ExitOnSignals&) = delete;
 
+    // That status once a signal has come, else 0. A signal taken in a loop that runs before the
+    // application's own (a message box at start-up) ends only that loop; the application's loop
+    // starts afresh, so its caller must look here first.
+    int status() const { return FStatus; }
+
 private:
     std::unique_ptr<QSocketNotifier> FNotifier;
+    int FStatus = 0;
 };
 
 } // namespace quorvals

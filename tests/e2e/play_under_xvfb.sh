@@ -49,6 +49,20 @@ wait "$second" || status=$?
 kill -0 "${pids[1]}" || { echo "FAIL: the first copy died"; exit 1; }
 echo "a second copy in the same folder refused to run"
 
+# A signal while start-up's message box is up ends the quiz, not only the box.
+mkdir three
+cp ./1.*.bmp ./2.*.bmp ./3.*.bmp three/
+(cd three && exec "$quorvals" >/dev/null 2>&1) &
+third=$!
+pids+=($third)
+timeout 20 xdotool search --sync --onlyvisible --name "^quorvals$" >/dev/null
+kill -TERM "$third"
+status=0
+timeout 10 tail --pid="$third" -f /dev/null || { echo "FAIL: SIGTERM left the quiz running"; exit 1; }
+wait "$third" || status=$?
+[ "$status" -eq 143 ] || { echo "FAIL: SIGTERM during the message box gave $status"; exit 1; }
+echo "SIGTERM during start-up's message box ended the quiz"
+
 # The quiz takes no arguments, so the toolkit's own options change nothing: the window keeps
 # its caption, its place and its size.
 mkdir options
