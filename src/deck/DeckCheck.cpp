@@ -2,6 +2,7 @@
 
 #include "composer/QuestionComposer.h"
 #include "DeckWriter.h"
+#include "evaluation/AnswerEvaluation.h"
 #include "PictureLoader.h"
 #include "platform/PictureFolder.h"
 #include "text/CaseFold.h"
@@ -82,7 +83,7 @@ DeckCheck checkDeck(const std::string& folder) {
         else if (answer.empty())
             problem("asks for an empty answer");
         else
-            byAnswer[answer].push_back(name);
+            byAnswer[comparedFormOf(answer)].push_back(name); // as the quiz compares them
     }
     for (const auto& [answer, names] : byAnswer) {
         if (names.size() < 2)

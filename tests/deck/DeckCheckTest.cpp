@@ -32,11 +32,14 @@ TEST(DeckCheck, ReportsWhatTheQuizWouldMakeOfEachPicture) {
     folder.write("9.fire.BMP", bitmap(10, 10));
     folder.write("9.FIRE.bmp", bitmap(10, 10));
     std::filesystem::create_directory(folder / "10.folder.bmp");
+    // One answer to the quiz, composed and decomposed.
+    folder.write("11.caf\u00e9.bmp", bitmap(10, 10));
+    folder.write("12.cafe\u0301.bmp", bitmap(10, 10));
     folder.write("notes.txt", "not a picture");
 
     const DeckCheck check = checkDeck(folder.path());
-    EXPECT_EQ(check.pictures, 12);
-    EXPECT_EQ(check.showable, 9);
+    EXPECT_EQ(check.pictures, 14);
+    EXPECT_EQ(check.showable, 11);
     const std::vector<std::string> expected = {
         "tree.bmp: asks for \"bmp\", the ending: put a number in front (1.tree.bmp)",
         "5..bmp: asks for an empty answer",
@@ -45,6 +48,7 @@ TEST(DeckCheck, ReportsWhatTheQuizWouldMakeOfEachPicture) {
         "7.broken.bmp: the quiz cannot show it: Bitmap image is not valid",
         "8.a=b.bmp: the name holds \"=\" or a line break, so scores.txt cannot keep its score",
         "10.folder.bmp: the quiz cannot show it: not a regular file",
+        "the answer \"caf\u00e9\" is shared by 11.caf\u00e9.bmp, 12.cafe\u0301.bmp",
         "the answer \"fire\" is shared by 2.fire.bmp, 4.fire.bmp, 9.fire.BMP",
         "the quiz takes 9.FIRE.bmp, 9.fire.BMP for one picture: their names differ only in "
         "letter case",

@@ -26,6 +26,11 @@ bool typedAnswerMatches(std::string_view typed, std::string_view answer) {
     return t && a && *t == *a;
 }
 
+std::string comparedFormOf(std::string_view answer) {
+    const std::optional<QString> composed = composedForm(answer);
+    return composed ? composed->toStdString() : std::string(answer);
+}
+
 AnswerEvaluation::AnswerEvaluation(QuestionComposer& composer, QuizControls& controls,
                                    const ChoiceButtons& buttons)
     : FComposer(composer), FControls(controls), FChoiceButtons(buttons) {}

@@ -2,6 +2,7 @@
 
 #include "QuizControls.h"
 
+#include <string>
 #include <string_view>
 
 namespace quorvals {
@@ -12,6 +13,9 @@ class QuestionComposer;
 // text once both are in Unicode normalisation form C, so that a name stored decomposed can be
 // typed. Letter case, blanks and every other character count.
 bool typedAnswerMatches(std::string_view typed, std::string_view answer);
+// What that comparison sees of an answer: its normalisation form C where it is valid UTF-8, else
+// its bytes. Two answers match exactly when these are equal.
+std::string comparedFormOf(std::string_view answer);
 
 // Judges typed answers and choices. The question's phase is read off the controls: the choices
 // are showing exactly when Button1 is visible.
