@@ -11,10 +11,11 @@
 #include <cstdio>
 #include <cstring>
 #include <deque>
+#include <filesystem>
 #include <fcntl.h>
 #include <future>
 #include <mutex>
-#include <QDir>
+#include <QFileInfo>
 #include <stdexcept>
 #include <stdio.h>
 #include <thread>
@@ -244,8 +245,13 @@ DeckWriter::DeckWriter(std::string folder, WriteOptions options)
     if (folderInfo.exists() && !folderInfo.isDir())
         throw std::runtime_error("\"" + FFolder + "\" is not a folder");
     // A folder made here is empty, so numbering starts at 1.
-    if (!folderInfo.exists() && !FOptions.dryRun && !QDir().mkpath(folderInfo.filePath()))
-        throw std::runtime_error("Cannot create folder \"" + FFolder + "\"");
+    if (!folderInfo.exists() && !FOptions.dryRun) {
+        std::error_code error;
+        std::filesystem::create_directories(FFolder, error);
+        if (error)
+            throw std::runtime_error("Cannot create folder \"" + FFolder + "\". " +
+                                     error.message());
+    }
     if (folderInfo.exists())
         FNextNumber = highestPictureNumber(FFolder) + 1;
     FTerminal = !FOptions.quiet && ::isatty(STDERR_FILENO);
