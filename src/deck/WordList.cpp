@@ -10,17 +10,28 @@
 namespace quorvals {
 namespace {
 
-// The lines, counting from 1, that are not valid UTF-8.
+// The lines, counting from 1, that are not valid UTF-8. A line ends at CR, LF or CR LF, as the
+// reader's do, so that a line is judged by its own bytes in a file of any line ends.
 std::set<int> linesNotUtf8(const QByteArray& bytes) {
     std::set<int> lines;
     int number = 1;
-    for (const QByteArray& line : bytes.split('\n')) {
+    qsizetype start = 0;
+    const auto check = [&](qsizetype end) {
         QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-        (void)QString(decoder(line));
+        (void)QString(decoder(QByteArrayView(bytes).sliced(start, end - start)));
         if (decoder.hasError())
             lines.insert(number);
+    };
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        if (bytes[i] != '\n' && bytes[i] != '\r')
+            continue;
+        check(i);
+        if (bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n')
+            ++i;
+        start = i + 1;
         ++number;
     }
+    check(bytes.size());
     return lines;
 }
 
@@ -91,7 +102,7 @@ private:
                     if (atEnd() || FText[FPosition] != '"')
                         break;
                     ++FPosition;
-                } else if (c == '\n') {
+                } else if (c == '\n' || (c == '\r' && (atEnd() || FText[FPosition] != '\n'))) {
                     ++FLine;
                 }
                 value.append(c);

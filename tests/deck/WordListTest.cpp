@@ -53,6 +53,20 @@ TEST(WordList, ChosenColumnsAndLinesThatLackOne) {
                                                  {4, "", "", "the line is not valid UTF-8"}});
 }
 
+// A file whose lines end in CR alone is judged line by line, not as one line.
+TEST(WordList, EveryKindOfLineEnd) {
+    for (const char* end : {"\n", "\r\n", "\r"}) {
+        SCOPED_TRACE(testing::PrintToString(end));
+        const std::string e = end;
+        const QByteArray list = QByteArray::fromStdString(
+            "one\tuno" + e + "\"two\nlines\"\tdos" + e + "three\ttr\xE8s" + e + "four\tcuatro" + e);
+        expectList(readWordList("-", list, {}), {{1, "one", "uno"},
+                                                 {2, "two\nlines", "dos"},
+                                                 {4, "", "", "the line is not valid UTF-8"},
+                                                 {5, "four", "cuatro"}});
+    }
+}
+
 TEST(WordList, ReadsKvtmlTranslationsByLanguage) {
     const QByteArray file = dataFile("travel.kvtml");
     expectList(readWordList("travel.kvtml", file, {}),
