@@ -35,6 +35,21 @@ std::set<int> linesNotUtf8(const QByteArray& bytes) {
     return lines;
 }
 
+// Text with a UTF-16 byte order mark (what Windows' Notepad saves as "Unicode") in UTF-8, from
+// which the readers go on; any other as it is.
+QByteArray utf8Of(const QByteArray& file) {
+    const bool little = file.startsWith("\xFF\xFE"), big = file.startsWith("\xFE\xFF");
+    if (!little && !big)
+        return file;
+    QStringDecoder decoder(little ? QStringDecoder::Utf16LE : QStringDecoder::Utf16BE,
+                           QStringDecoder::Flag::Stateless);
+    const QString text = decoder(QByteArrayView(file).sliced(2));
+    // The decoder lets a lone surrogate through.
+    if (file.size() % 2 != 0 || decoder.hasError() || !QStringView(text).isValidUtf16())
+        throw std::runtime_error("the file starts as UTF-16 but is not valid UTF-16");
+    return text.toUtf8();
+}
+
 QChar separatorNamed(const QString& name) {
     static const std::map<QString, QChar> named = {
         {QStringLiteral("tab"), '\t'},      {QStringLiteral("comma"), ','},
@@ -226,11 +241,12 @@ WordList readKvtml(const QByteArray& bytes, Columns columns) {
     return list;
 }
 
-WordList readWordList(const QString& name, const QByteArray& bytes, Columns columns) {
+WordList readWordList(const QString& name, const QByteArray& file, Columns columns) {
+    const QByteArray bytes = utf8Of(file);
     const QByteArray start = bytes.left(64).trimmed();
     if (name.endsWith(QLatin1String(".kvtml"), Qt::CaseInsensitive) || start.startsWith("<?xml") ||
         start.startsWith("\xEF\xBB\xBF<?xml") || start.startsWith("<kvtml"))
-        return readKvtml(bytes, columns);
+        return readKvtml(file, columns); // XML tells its own encoding
     return readTextList(bytes, columns);
 }
 

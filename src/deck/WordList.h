@@ -31,7 +31,8 @@ WordList readTextList(const QByteArray& bytes, Columns columns);
 // languages. Throws std::runtime_error "line N: <reason>" when the XML is broken.
 WordList readKvtml(const QByteArray& bytes, Columns columns);
 
-// Picks the reader: a .kvtml name, or XML content, reads as a vocabulary file.
-WordList readWordList(const QString& name, const QByteArray& bytes, Columns columns);
+// Picks the reader: a .kvtml name, or XML content, reads as a vocabulary file. A file with a
+// UTF-16 byte order mark is read as UTF-16, any other as UTF-8.
+WordList readWordList(const QString& name, const QByteArray& file, Columns columns);
 
 } // namespace quorvals

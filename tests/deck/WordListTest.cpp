@@ -3,6 +3,8 @@
 #include "DeckSupport.h"
 #include "TempFolder.h"
 
+#include <QStringEncoder>
+
 namespace quorvals {
 namespace {
 
@@ -64,6 +66,24 @@ TEST(WordList, EveryKindOfLineEnd) {
                                                  {2, "two\nlines", "dos"},
                                                  {4, "", "", "the line is not valid UTF-8"},
                                                  {5, "four", "cuatro"}});
+    }
+}
+
+// What Windows' Notepad saves as "Unicode".
+TEST(WordList, Utf16WithItsByteOrderMark) {
+    const QString text = QStringLiteral("\u6C34\twater\r\n\u706B\tfire\r\n");
+    for (const auto& [encoding, mark] : {std::pair{QStringEncoder::Utf16LE, "\xFF\xFE"},
+                                        std::pair{QStringEncoder::Utf16BE, "\xFE\xFF"}}) {
+        QStringEncoder encoder(encoding);
+        const QByteArray file = QByteArray(mark, 2) + QByteArray(encoder(text));
+        expectList(readWordList("-", file, {}), {{1, "\u6C34", "water"}, {2, "\u706B", "fire"}});
+        // A lone high surrogate.
+        EXPECT_THROW(readWordList("-", file + QByteArray(encoding == QStringEncoder::Utf16LE
+                                                             ? "\x00\xD8" "a\x00"
+                                                             : "\xD8\x00\x00" "a",
+                                                         4),
+                                  {}),
+                     std::runtime_error);
     }
 }
 
