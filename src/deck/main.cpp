@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <future>
 #include <map>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -263,6 +264,12 @@ int runPictures(int argc, char** argv) {
                 unused.erase(key);
                 break;
             }
+        if (QFileInfo(path).isDir()) {
+            writer.refuse(image, QDir(path).dirName().toStdString(),
+                          "a folder, not an image (to take its images, give " +
+                              QDir(path).filePath("*").toStdString() + ")");
+            continue;
+        }
         writer.add(image, answer.toStdString(),
                    [&] { return DrawJob([image] { return drawImageFile(image); }); });
     }

@@ -6,6 +6,7 @@
 #include "DeckSupport.h"
 #include "TempFolder.h"
 
+#include <filesystem>
 #include <QImage>
 #include <QPainter>
 
@@ -97,8 +98,8 @@ TEST(RoundTrip, PicturesInEveryFormatScaledToFit) {
 }
 
 // Qt's own reader takes a bitmap cut short and leaves its missing rows undefined: they showed
-// whatever the picture drawn before it left in memory.
-TEST(RoundTrip, PicturesRefuseABitmapTheQuizCouldNotShow) {
+// whatever the picture drawn before it left in memory. A folder once came out as an empty answer.
+TEST(RoundTrip, PicturesRefuseABitmapTheQuizCouldNotShowAndAFolder) {
     test::ensureGuiApplication();
     TempFolder folder;
     QImage photo(97, 89, QImage::Format_RGB32);
@@ -108,14 +109,20 @@ TEST(RoundTrip, PicturesRefuseABitmapTheQuizCouldNotShow) {
     folder.write("cut.bmp", whole.substr(0, whole.size() / 2));
     // A bitmap is known by its content, not by its name.
     folder.write("sky", whole);
+    std::filesystem::create_directory(folder / "album");
 
     const std::string deck = folder / "deck";
     const test::Run run = test::runDeck(
         {"pictures", QString::fromStdString(folder / "sea.bmp"),
-         QString::fromStdString(folder / "cut.bmp"), QString::fromStdString(folder / "sky"),
-         QString::fromStdString(deck)});
+         QString::fromStdString(folder / "cut.bmp"), QString::fromStdString(folder / "album/"),
+         QString::fromStdString(folder / "sky"), QString::fromStdString(deck)});
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_NE(run.err.find("refused \"cut\": cannot read the image: Bitmap image is not valid"),
+              std::string::npos)
+        << run.err;
+    EXPECT_NE(run.err.find("album/: refused \"album\": a folder, not an image (to take its "
+                           "images, give " +
+                           folder / "album/*)"),
               std::string::npos)
         << run.err;
     const test::ReadDeck read = test::readDeckAsTheQuiz(deck);
