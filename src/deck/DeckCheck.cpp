@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <map>
 #include <QImageReader>
+#include <set>
 #include <tuple>
 
 namespace quorvals {
@@ -40,6 +41,7 @@ DeckCheck checkDeck(const std::string& folder) {
 
     std::map<std::string, std::vector<std::string>> byAnswer;
     std::map<std::string, std::vector<std::string>> byFoldedName;
+    std::set<std::string> showable; // by folded name: the quiz takes names alike but for case as one
     for (const auto& entry : entries) {
         const std::string& name = std::get<1>(entry);
         const bool isRegularFile = std::get<2>(entry);
@@ -62,7 +64,7 @@ DeckCheck checkDeck(const std::string& folder) {
             const std::string path = folder + "/" + name;
             const QImage corner =
                 loadPictureFile(path, QSize(kPictureWidth + 1, kPictureHeight + 1));
-            ++check.showable;
+            showable.insert(caseFoldKey(name));
             if (corner.width() > kPictureWidth || corner.height() > kPictureHeight) {
                 const QSize size = QImageReader(QString::fromStdString(path)).size();
                 problem((size.isValid() ? std::to_string(size.width()) + " x " +
@@ -96,6 +98,7 @@ DeckCheck checkDeck(const std::string& folder) {
         check.problems.push_back("the quiz takes " + joined(names) +
                                  " for one picture: their names differ only in letter case");
     }
+    check.showable = int(showable.size());
     if (check.showable < QuestionComposer::kOptionCount)
         check.problems.push_back(
             "the quiz needs at least " + std::to_string(QuestionComposer::kOptionCount) +

@@ -39,7 +39,7 @@ TEST(DeckCheck, ReportsWhatTheQuizWouldMakeOfEachPicture) {
 
     const DeckCheck check = checkDeck(folder.path());
     EXPECT_EQ(check.pictures, 14);
-    EXPECT_EQ(check.showable, 11);
+    EXPECT_EQ(check.showable, 10) << "9.fire.BMP and 9.FIRE.bmp are one picture to the quiz";
     const std::vector<std::string> expected = {
         "tree.bmp: asks for \"bmp\", the ending: put a number in front (1.tree.bmp)",
         "5..bmp: asks for an empty answer",
