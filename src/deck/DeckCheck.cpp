@@ -41,7 +41,8 @@ DeckCheck checkDeck(const std::string& folder) {
 
     std::map<std::string, std::vector<std::string>> byAnswer;
     std::map<std::string, std::vector<std::string>> byFoldedName;
-    std::set<std::string> showable; // by folded name: the quiz takes names alike but for case as one
+    // By folded name: the quiz takes names alike but for case as one picture.
+    std::set<std::string> showable;
     for (const auto& entry : entries) {
         const std::string& name = std::get<1>(entry);
         const bool isRegularFile = std::get<2>(entry);

@@ -216,7 +216,8 @@ Drawing drawImageFile(const std::string& path) {
         // Qt's reader leaves the rows of a bitmap cut short undefined; the quiz's own decoder
         // refuses such a file. It has no limit of its own, so Qt's is kept.
         const QSize size = reader.size();
-        if (qint64(size.width()) * size.height() * 4 > qint64(QImageReader::allocationLimit()) << 20)
+        const qint64 limit = qint64(QImageReader::allocationLimit()) << 20;
+        if (qint64(size.width()) * size.height() * 4 > limit)
             return "cannot read the image: at " + std::to_string(size.width()) + " x " +
                    std::to_string(size.height()) + " it is larger than " +
                    std::to_string(QImageReader::allocationLimit()) + " MB";

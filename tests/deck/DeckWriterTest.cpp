@@ -89,9 +89,8 @@ TEST(DeckWriter, CreatesTheFolderAndNeverReplacesAFile) {
         test::runDeck({"words", "--quiet", "-", QString::fromStdString(nested)}, "x\tx\n").exitCode,
         0);
     EXPECT_TRUE(std::filesystem::exists(nested + "/1.x.bmp"));
-    const test::Run underAFile =
-        test::runDeck({"words", "--quiet", "-", QString::fromStdString(nested + "/1.x.bmp/deck")},
-                      "y\ty\n");
+    const test::Run underAFile = test::runDeck(
+        {"words", "--quiet", "-", QString::fromStdString(nested + "/1.x.bmp/deck")}, "y\ty\n");
     EXPECT_EQ(underAFile.exitCode, 2);
     EXPECT_EQ(underAFile.err, "quorvals-deck: Cannot create folder \"" + nested +
                                   "/1.x.bmp/deck\". Not a directory\n");

@@ -73,16 +73,13 @@ TEST(WordList, EveryKindOfLineEnd) {
 TEST(WordList, Utf16WithItsByteOrderMark) {
     const QString text = QStringLiteral("\u6C34\twater\r\n\u706B\tfire\r\n");
     for (const auto& [encoding, mark] : {std::pair{QStringEncoder::Utf16LE, "\xFF\xFE"},
-                                        std::pair{QStringEncoder::Utf16BE, "\xFE\xFF"}}) {
+                                         std::pair{QStringEncoder::Utf16BE, "\xFE\xFF"}}) {
         QStringEncoder encoder(encoding);
         const QByteArray file = QByteArray(mark, 2) + QByteArray(encoder(text));
         expectList(readWordList("-", file, {}), {{1, "\u6C34", "water"}, {2, "\u706B", "fire"}});
-        // A lone high surrogate.
-        EXPECT_THROW(readWordList("-", file + QByteArray(encoding == QStringEncoder::Utf16LE
-                                                             ? "\x00\xD8" "a\x00"
-                                                             : "\xD8\x00\x00" "a",
-                                                         4),
-                                  {}),
+        const QByteArray loneHighSurrogate(
+            encoding == QStringEncoder::Utf16LE ? "\x00\xD8" : "\xD8\x00", 2);
+        EXPECT_THROW(readWordList("-", file + loneHighSurrogate + QByteArray(encoder(u"a")), {}),
                      std::runtime_error);
     }
 }
