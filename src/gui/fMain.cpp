@@ -24,6 +24,9 @@ QPushButton* makeButton(QWidget* parent, const char* name, const QString& captio
     button->setGeometry(geometry);
     // A focused push button takes Enter itself, as a dialog's buttons do.
     button->setAutoDefault(true);
+    // Tab reaches it, but a click leaves the focus where it was, in the answer box as a rule: the
+    // next answer is typed there, and its Enter would otherwise press the clicked button again.
+    button->setFocusPolicy(Qt::TabFocus);
     return button;
 }
 

@@ -294,6 +294,21 @@ private slots:
         QCOMPARE(events.takeAnnouncements(), (Announcements{{"New picture", false}}));
     }
 
+    // Typing goes on in the answer box after a click, so its Enter confirms what is typed rather
+    // than pressing the clicked button again.
+    void aClickLeavesTheFocusInTheAnswerBox() {
+        Window w;
+        const QString answer = w.showChoicesWithTheAnswerOffButton1();
+        QTest::mouseClick(w.choice(w.wrongChoice(answer)), Qt::LeftButton);
+        QCOMPARE(QApplication::focusWidget(), w.guess());
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("?"));
+        QTest::mouseClick(w.find<QPushButton>("Button5"), Qt::LeftButton);
+        QCOMPARE(QApplication::focusWidget(), w.guess());
+        QTest::keyClicks(QApplication::focusWidget(), answer);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QCOMPARE(w.shown(), std::vector<bool>(4, false)); // the typed answer was taken
+    }
+
     void aFocusedChoiceTakesEnterItself() {
         Window w;
         const int wrong = w.wrongChoice(w.showChoicesWithTheAnswerOffButton1());
