@@ -6,11 +6,13 @@
 #include "PictureLoader.h"
 #include "QuizError.h"
 
+#include <algorithm>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
+#include <QScreen>
 #include <QTimer>
 
 namespace quorvals {
@@ -81,6 +83,7 @@ void TForm1::createComponents() {
     // The frame is the window manager's: 194 x 288 with it is 186 x 261 inside.
     resize(186, 261);
     move(477, 125);
+    keepOnScreen(QSize(194, 288));
 
     FAnnouncer = new Announcer(this);
 
@@ -123,6 +126,17 @@ void TForm1::createComponents() {
     setTabOrder(Button3, Button4);
     setTabOrder(Button4, txtGuess);
     setTabOrder(txtGuess, Button5);
+}
+
+void TForm1::keepOnScreen(QSize frame) {
+    // Only a screen too small for the designed place moves the window, such as one played at
+    // twice the size: Go and the last choice would be off its edge.
+    const QRect available = screen()->availableGeometry();
+    const int x =
+        std::max(available.left(), std::min(pos().x(), available.right() + 1 - frame.width()));
+    const int y =
+        std::max(available.top(), std::min(pos().y(), available.bottom() + 1 - frame.height()));
+    move(x, y);
 }
 
 void TForm1::report(const std::function<void()>& handler) {

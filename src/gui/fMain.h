@@ -54,6 +54,8 @@ protected:
 
 private:
     void createComponents();
+    // Moves the window, its frame this large, as little as puts it all on its screen.
+    void keepOnScreen(QSize frame);
     void FormCreate();
     void Button5Click();
     void Button1Click(const ChoiceButton& sender);

@@ -78,3 +78,16 @@ if [ "$X,$Y,$WIDTH,$HEIGHT" != "477,125,186,261" ]; then
     echo "FAIL: with Qt's options the window is at $X,$Y, $WIDTH x $HEIGHT"; exit 1
 fi
 echo "Qt's own command-line options were not taken"
+
+# At twice the size the designed place would put Go and the last choice off an 800 x 600 screen.
+mkdir ../twice
+cp ./*.bmp ../twice/
+cd ../twice
+QT_SCALE_FACTOR=2 "$quorvals" >/dev/null 2>&1 &
+pids+=($!)
+window=$(timeout 20 xdotool search --sync --onlyvisible --pid "$!" | head -n 1)
+eval "$(xdotool getwindowgeometry --shell "$window")"
+if [ "$WIDTH,$HEIGHT" != "372,522" ] || [ $((X + WIDTH)) -gt 800 ] || [ $((Y + HEIGHT)) -gt 600 ]; then
+    echo "FAIL: at twice the size the window is at $X,$Y, $WIDTH x $HEIGHT"; exit 1
+fi
+echo "at twice the size the window is all on the screen, at $X,$Y"
