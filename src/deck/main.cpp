@@ -74,6 +74,7 @@ Examples:
   quorvals-deck status ~/decks/animals
 
 Exit status: 0 done, 1 something refused (or check found a problem), 2 bad usage or input.
+--version shows the version.
 )";
 
 class UsageError : public std::runtime_error {
@@ -361,6 +362,10 @@ int main(int argc, char** argv) {
     if (command.empty() || command == "--help" || command == "-h" || command == "help") {
         std::fputs(kHelp, command.empty() ? stderr : stdout);
         return command.empty() ? kUsageError : 0;
+    }
+    if (command == "--version") {
+        std::puts("quorvals-deck " QUORVALS_VERSION);
+        return 0;
     }
     for (int i = 2; i < argc; ++i)
         if (std::string(argv[i]) == "--help" || std::string(argv[i]) == "-h") {
