@@ -42,10 +42,7 @@ pids+=($second)
 box=$(timeout 20 xdotool search --sync --onlyvisible --name "^quorvals$" | head -n 1)
 xdotool windowfocus --sync "$box"
 xdotool key Return
-status=0
-timeout 10 tail --pid="$second" -f /dev/null || { echo "FAIL: the second copy kept running"; exit 1; }
-wait "$second" || status=$?
-[ "$status" -eq 1 ] || { echo "FAIL: the second copy ended with $status"; exit 1; }
+expect_exit "$second" 1 "the second copy"
 kill -0 "${pids[1]}" || { echo "FAIL: the first copy died"; exit 1; }
 echo "a second copy in the same folder refused to run"
 
@@ -57,10 +54,7 @@ third=$!
 pids+=($third)
 timeout 20 xdotool search --sync --onlyvisible --name "^quorvals$" >/dev/null
 kill -TERM "$third"
-status=0
-timeout 10 tail --pid="$third" -f /dev/null || { echo "FAIL: SIGTERM left the quiz running"; exit 1; }
-wait "$third" || status=$?
-[ "$status" -eq 143 ] || { echo "FAIL: SIGTERM during the message box gave $status"; exit 1; }
+expect_exit "$third" 143 "the quiz sent SIGTERM during its message box"
 echo "SIGTERM during start-up's message box ended the quiz"
 
 # The quiz takes no arguments, so the toolkit's own options change nothing: the window keeps

@@ -28,6 +28,15 @@ start_quiz() {
     sleep 1
 }
 
+# Waits up to 10 s for the process to end, and checks that it ended with the status given; the
+# third argument names it in a failure.
+expect_exit() {
+    local pid=$1 expected=$2 what=$3 status=0
+    timeout 10 tail --pid="$pid" -f /dev/null || { echo "FAIL: $what kept running"; exit 1; }
+    wait "$pid" || status=$?
+    [ "$status" -eq "$expected" ] || { echo "FAIL: $what ended with $status"; exit 1; }
+}
+
 # Types the answer, presses Enter, and checks that scores.txt gives the picture a score of 1.
 answer_and_expect_score() {
     local picture=$1 answer=$2

@@ -84,10 +84,7 @@ box=$(timeout 20 xdotool search --sync --onlyvisible --name "^quorvals-play$" | 
 [ -n "$box" ] || fail "no error box"
 xdotool windowfocus --sync "$box"
 xdotool key Return
-timeout 10 tail --pid="$launcher" -f /dev/null || fail "the launcher kept running"
-status=0
-wait "$launcher" || status=$?
-[ "$status" -eq 1 ] || fail "the launcher ended with $status after an error"
+expect_exit "$launcher" 1 "the launcher after an error"
 echo "a missing folder is shown in an error box"
 
 "${dpkg[@]}" -P quorvals >"$work/dpkg.log" 2>&1 || { cat "$work/dpkg.log"; fail "dpkg -P failed"; }
