@@ -17,8 +17,8 @@
 #include "BitmapFile.h"
 #include "FakeControls.h"
 #include "PictureLoader.h"
-#include "platform/Folder.h"
-#include "platform/RandomSource.h"
+#include "Folder.h"
+#include "RandomSource.h"
 #include "QuizEngine.h"
 
 #include <algorithm>

@@ -1,11 +1,10 @@
 #include "DeckCheck.h"
 
-#include "composer/QuestionComposer.h"
 #include "DeckWriter.h"
-#include "evaluation/AnswerEvaluation.h"
 #include "PictureLoader.h"
-#include "platform/PictureFolder.h"
-#include "text/CaseFold.h"
+#include "PictureFolder.h"
+#include "CaseFold.h"
+#include "PictureRules.h"
 
 #include <algorithm>
 #include <map>
@@ -51,7 +50,7 @@ DeckCheck checkDeck(const std::string& folder) {
             check.problems.push_back(name + ": " + text);
         };
         byFoldedName[caseFoldKey(name)].push_back(name);
-        if (name.find_first_of("=\r\n") != std::string::npos) {
+        if (!canHaveScoreLine(name)) {
             problem("the name holds \"=\" or a line break, so scores.txt cannot keep its score");
             continue;
         }
@@ -100,9 +99,9 @@ DeckCheck checkDeck(const std::string& folder) {
                                  " for one picture: their names differ only in letter case");
     }
     check.showable = int(showable.size());
-    if (check.showable < QuestionComposer::kOptionCount)
+    if (check.showable < kOptionCount)
         check.problems.push_back(
-            "the quiz needs at least " + std::to_string(QuestionComposer::kOptionCount) +
+            "the quiz needs at least " + std::to_string(kOptionCount) +
             " pictures it can show; this deck has " + std::to_string(check.showable));
     return check;
 }

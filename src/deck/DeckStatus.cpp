@@ -1,10 +1,10 @@
 #include "DeckStatus.h"
 
-#include "composer/QuestionComposer.h"
-#include "platform/PictureFolder.h"
+#include "PictureFolder.h"
 #include "scores/ScoreFile.h"
 #include "scores/ScoreStore.h"
-#include "text/IntegerText.h"
+#include "IntegerText.h"
+#include "PictureRules.h"
 
 #include <cstdio>
 
@@ -30,7 +30,7 @@ DeckStatus deckStatus(const std::string& folder) {
         }
         try {
             const std::int32_t score = textToInteger(value);
-            if (score >= QuestionComposer::kLearnedScore)
+            if (score >= kLearnedScore)
                 ++status.learned;
             else if (score > 0)
                 ++status.inProgress;
@@ -55,8 +55,13 @@ std::string statusTable(const DeckStatus& status) {
                       total ? (count * 100 + total / 2) / total : 0);
         table += line;
     };
-    row("learned (3 or more)", status.learned);
-    row("in progress (1, 2)", status.inProgress);
+    const std::string learned = "learned (" + std::to_string(kLearnedScore) + " or more)";
+    std::string progress = "in progress (1";
+    for (int score = 2; score < kLearnedScore; ++score)
+        progress += ", " + std::to_string(score);
+    progress += ")";
+    row(learned.c_str(), status.learned);
+    row(progress.c_str(), status.inProgress);
     row("new (0)", status.fresh);
     row("never seen", status.neverSeen);
     if (status.unreadable)

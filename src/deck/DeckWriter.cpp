@@ -1,8 +1,9 @@
 #include "DeckWriter.h"
 
 #include "BmpEncoder.h"
-#include "platform/Folder.h"
-#include "platform/PictureFolder.h"
+#include "Folder.h"
+#include "PictureFolder.h"
+#include "PictureRules.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -60,11 +61,11 @@ std::optional<std::string> answerRefusal(std::string_view answer, long long numb
         return "the answer holds \"/\", which no file name can";
     if (answer.find('\0') != std::string_view::npos)
         return "the answer holds a NUL byte, which no file name can";
-    if (answer.find_first_of("\r\n") != std::string_view::npos)
-        return "the answer holds a line break; scores.txt could not keep its score";
-    if (answer.find('=') != std::string_view::npos)
-        return "the answer holds \"=\"; scores.txt could not keep its score";
-    if (answer.find('.') != std::string_view::npos)
+    if (!canHaveScoreLine(answer))
+        return answer.find_first_of("\r\n") != std::string_view::npos
+                   ? "the answer holds a line break; scores.txt could not keep its score"
+                   : "the answer holds \"=\"; scores.txt could not keep its score";
+    if (answerTextOf(pictureName(number, answer)) != answer)
         return "the answer holds \".\"; the quiz would ask only for the text before it";
     if (const std::size_t size = pictureName(number, answer).size(); size > kMaxNameBytes)
         return "the picture name would be " + std::to_string(size) + " bytes, longer than " +

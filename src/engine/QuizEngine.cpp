@@ -1,7 +1,7 @@
 #include "QuizEngine.h"
 
-#include "platform/PictureFolder.h"
-#include "text/ByteSearch.h"
+#include "PictureFolder.h"
+#include "PictureRules.h"
 
 #include <vector>
 
@@ -85,9 +85,7 @@ void QuizEngine::enterPictures() {
     PictureFolder::list(
         FScoreFile.folder(),
         [&](const PictureFolder::Entry& entry) {
-            // A name with "=" could never be found again in a name=value line, and one with a line
-            // break would come back from the file as two lines.
-            if (findFirstOf<'=', '\r', '\n'>(entry.name, 0) != entry.name.size())
+            if (!canHaveScoreLine(entry.name))
                 return;
             listed.push_back({text.size(), entry.name.size(), entry.isRegularFile});
             text.append(entry.name);

@@ -1,16 +1,13 @@
 #pragma once
 
-#include "platform/Folder.h"
+#include "Folder.h"
+#include "PictureRules.h"
 
 #include <QImage>
 #include <QSize>
 #include <string>
 
 namespace quorvals {
-
-// The size of the quiz's picture box; it shows a larger picture's top-left corner only.
-inline constexpr int kPictureWidth = 97;
-inline constexpr int kPictureHeight = 89;
 
 // Loads the top-left corner of a picture file, at most shown in size, by the file's ending,
 // ignoring case: "bmp" bitmaps, "ico" icons. Of a bitmap only what that corner needs is read

@@ -3,7 +3,7 @@
 #include "composer/QuestionComposer.h"
 #include "DeckWriter.h"
 #include "PictureLoader.h"
-#include "platform/PictureFolder.h"
+#include "PictureFolder.h"
 
 #include <gtest/gtest.h>
 #include <map>

@@ -1,6 +1,6 @@
 // The answer of a picture name is its second full-stop-separated part, or the whole name
 // when it has no full stop.
-#include "composer/QuestionComposer.h"
+#include "PictureRules.h"
 
 #include <cstdint>
 #include <cstdlib>

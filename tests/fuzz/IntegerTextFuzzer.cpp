@@ -1,6 +1,6 @@
 // The text-to-integer conversion against a model written straight from its rules.
 #include "QuizError.h"
-#include "text/IntegerText.h"
+#include "IntegerText.h"
 
 #include <cstdint>
 #include <cstdlib>

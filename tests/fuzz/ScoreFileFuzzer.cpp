@@ -2,7 +2,7 @@
 // bytes from a NUL onward, reading that again gives the same lines, and every name is found at its
 // first line.
 #include "scores/ScoreStore.h"
-#include "text/CaseFold.h"
+#include "CaseFold.h"
 
 #include <cstdint>
 #include <cstdlib>

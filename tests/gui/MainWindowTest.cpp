@@ -1,6 +1,6 @@
 #include "ErrorBox.h"
 #include "fMain.h"
-#include "platform/RandomSource.h"
+#include "RandomSource.h"
 #include "TempFolder.h"
 
 #include <algorithm>

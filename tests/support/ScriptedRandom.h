@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/RandomSource.h"
+#include "RandomSource.h"
 
 #include <deque>
 #include <stdexcept>

@@ -1,6 +1,6 @@
 #include "composer/DrawableLines.h"
 
-#include "platform/RandomSource.h"
+#include "RandomSource.h"
 #include "scores/PictureCatalogue.h"
 #include "scores/ScoreStore.h"
 

@@ -1,11 +1,11 @@
 #include "composer/QuestionComposer.h"
 
-#include "platform/RandomSource.h"
+#include "RandomSource.h"
 #include "QuizError.h"
 #include "scores/PictureCatalogue.h"
 #include "scores/ScoreFile.h"
 #include "scores/ScoreStore.h"
-#include "text/IntegerText.h"
+#include "IntegerText.h"
 
 #include <algorithm>
 #include <array>
@@ -150,15 +150,6 @@ std::optional<std::string> QuestionComposer::PickCandidate() {
         }
     }
     return std::nullopt;
-}
-
-std::string answerTextOf(std::string_view pictureName) {
-    std::string_view s = pictureName;
-    if (const std::size_t dot = s.find('.'); dot != std::string_view::npos)
-        s.remove_prefix(dot + 1);
-    if (const std::size_t dot = s.find('.'); dot != std::string_view::npos)
-        s = s.substr(0, dot);
-    return std::string(s);
 }
 
 std::string QuestionComposer::AnswerOf(int index) const {

@@ -3,6 +3,7 @@
 #include "composer/DrawableLines.h"
 #include "composer/WorkingSet.h"
 #include "QuizControls.h"
+#include "PictureRules.h"
 #include "QuizError.h"
 
 #include <optional>
@@ -14,9 +15,6 @@ class PictureCatalogue;
 class RandomSource;
 class ScoreFile;
 class ScoreStore;
-
-// The answer a picture name asks for: the text between its first and second full stop.
-std::string answerTextOf(std::string_view pictureName);
 
 // What NextQuestion raises after a picture failed to load or a score failed to convert: the
 // first such failure. The failing picture or line was set aside, and the question composed again
@@ -35,11 +33,8 @@ private:
 // Records the answered question, keeps fifteen pictures in play and composes the next question.
 class QuestionComposer {
 public:
-    static constexpr int kWorkingSetSize = 15;
-    static constexpr int kLearnedScore = 3;
     static constexpr int kReadmissionOdds = 5;
     static constexpr const char* kReadmissionScore = "2";
-    static constexpr int kOptionCount = 4;
     static constexpr int kFreshPendingChange = 1;
 
     QuestionComposer(ScoreStore& scores, const ScoreFile& scoreFile,

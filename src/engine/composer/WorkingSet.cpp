@@ -1,7 +1,7 @@
 #include "composer/WorkingSet.h"
 
 #include "QuizError.h"
-#include "text/CaseFold.h"
+#include "CaseFold.h"
 
 #include <algorithm>
 

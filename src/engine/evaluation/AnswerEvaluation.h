@@ -9,14 +9,6 @@ namespace quorvals {
 
 class QuestionComposer;
 
-// Whether a typed answer is the answer: the same bytes, or, where both are valid UTF-8, the same
-// text once both are in Unicode normalisation form C, so that a name stored decomposed can be
-// typed. Letter case, blanks and every other character count.
-bool typedAnswerMatches(std::string_view typed, std::string_view answer);
-// What that comparison sees of an answer: its normalisation form C where it is valid UTF-8, else
-// its bytes. Two answers match exactly when these are equal.
-std::string comparedFormOf(std::string_view answer);
-
 // Judges typed answers and choices. The question's phase is read off the controls: the choices
 // are showing exactly when Button1 is visible.
 class AnswerEvaluation {

@@ -1,6 +1,6 @@
 #include "scores/NameIndex.h"
 
-#include "text/CaseFold.h"
+#include "CaseFold.h"
 
 #include <algorithm>
 #include <array>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/Folder.h"
+#include "Folder.h"
 
 #include <string>
 #include <string_view>

@@ -1,6 +1,6 @@
 #include "scores/ScoreFile.h"
 
-#include "platform/AtomicFile.h"
+#include "AtomicFile.h"
 #include "QuizError.h"
 #include "scores/ScoreStore.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/Folder.h"
-#include "platform/SystemCalls.h"
+#include "Folder.h"
+#include "SystemCalls.h"
 
 #include <string>
 #include <string_view>

@@ -1,8 +1,8 @@
 #include "scores/ScoreStore.h"
 
 #include "QuizError.h"
-#include "text/ByteSearch.h"
-#include "text/CaseFold.h"
+#include "ByteSearch.h"
+#include "CaseFold.h"
 
 #include <algorithm>
 #include <cstring>

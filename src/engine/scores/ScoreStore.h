@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/PageBuffer.h"
+#include "PageBuffer.h"
 #include "scores/NameIndex.h"
 
 #include <cstdint>

@@ -1,7 +1,7 @@
 #include "composer/DrawableLines.h"
 
 #include "FakeControls.h"
-#include "platform/RandomSource.h"
+#include "RandomSource.h"
 #include "QuizEngine.h"
 #include "scores/PictureCatalogue.h"
 #include "scores/ScoreStore.h"

@@ -1,5 +1,5 @@
 #include "FakeControls.h"
-#include "platform/RandomSource.h"
+#include "RandomSource.h"
 #include "QuizEngine.h"
 #include "TempFolder.h"
 

@@ -1,5 +1,5 @@
 #include "QuizFixture.h"
-#include "text/IntegerText.h"
+#include "IntegerText.h"
 
 namespace quorvals {
 namespace {

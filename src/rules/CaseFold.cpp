@@ -1,4 +1,4 @@
-#include "text/CaseFold.h"
+#include "CaseFold.h"
 
 #include <algorithm>
 #include <QString>

@@ -1,4 +1,4 @@
-#include "text/IntegerText.h"
+#include "IntegerText.h"
 
 #include "QuizError.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "text/CaseFold.h"
+#include "CaseFold.h"
 
 #include <bit>
 #include <cstddef>

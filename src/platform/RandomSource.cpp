@@ -1,4 +1,4 @@
-#include "platform/RandomSource.h"
+#include "RandomSource.h"
 
 #include <chrono>
 

@@ -1,4 +1,4 @@
-#include "platform/PageBuffer.h"
+#include "PageBuffer.h"
 
 #include <gtest/gtest.h>
 #include <string>

@@ -1,4 +1,4 @@
-#include "platform/Folder.h"
+#include "Folder.h"
 
 #include <cerrno>
 #include <climits>

@@ -2,7 +2,7 @@
 #include "ExitOnSignals.h"
 #include "fMain.h"
 #include "FolderLock.h"
-#include "platform/RandomSource.h"
+#include "RandomSource.h"
 
 #include <QApplication>
 

@@ -1,4 +1,4 @@
-#include "text/ByteSearch.h"
+#include "ByteSearch.h"
 
 #include <gtest/gtest.h>
 #include <string>

@@ -1,4 +1,4 @@
-#include "platform/PictureFolder.h"
+#include "PictureFolder.h"
 
 #include "QuizError.h"
 

@@ -1,4 +1,4 @@
-#include "platform/SystemCalls.h"
+#include "SystemCalls.h"
 
 #include <cstdio>
 #include <fcntl.h>
