@@ -29,7 +29,6 @@ std::string comparedFormOf(std::string_view answer) {
     return composed ? composed->toStdString() : std::string(answer);
 }
 
-
 std::string answerTextOf(std::string_view pictureName) {
     std::string_view s = pictureName;
     if (const std::size_t dot = s.find('.'); dot != std::string_view::npos)
