@@ -18,7 +18,9 @@ FieldContent fromPlain(QString text) {
 } // namespace
 
 FieldContent fieldContentOfHtml(const QString& html) {
-    FieldContent content = fromPlain(QTextDocumentFragment::fromHtml(html).toPlainText());
+    // The document stands each image in by an object character, which is no text of the field.
+    FieldContent content = fromPlain(QTextDocumentFragment::fromHtml(html).toPlainText().remove(
+        QChar::ObjectReplacementCharacter));
     static const QRegularExpression image(
         QStringLiteral("<img\\b[^>]*\\bsrc\\s*=\\s*(?:\"([^\"]*)\"|'([^']*)'|([^\\s>]+))"),
         QRegularExpression::CaseInsensitiveOption);
