@@ -1,12 +1,13 @@
 #include "DeckCommands.h"
 
+#include "BmpDecoder.h"
 #include "CardPainter.h"
 #include "ChineseCharacters.h"
-#include "PictureLoader.h"
-#include "QuizError.h"
 
 #include <cstdio>
 #include <future>
+#include <limits>
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -39,6 +40,8 @@ std::string placeName(const std::string& path) {
 
 int makeWordDeck(const WordsRequest& request) {
     const QByteArray bytes = readInput(request.list);
+    if (const std::string notice = zipArchiveNotice(request.list, bytes); !notice.empty())
+        throw std::runtime_error(notice);
     WordList list;
     try {
         list = readWordList(QString::fromStdString(request.list), bytes, request.columns);
@@ -58,8 +61,11 @@ int makeWordDeck(const WordsRequest& request) {
     return writer.finish();
 }
 
-Drawing drawImageFile(const std::string& path) {
-    QImageReader reader(QString::fromStdString(path));
+Drawing drawImageBytes(const QByteArray& bytes) {
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
     reader.setAutoTransform(true);
     const QByteArray format = reader.format();
     if (format == "svg" || format == "svgz") {
@@ -77,16 +83,32 @@ Drawing drawImageFile(const std::string& path) {
             return "cannot read the image: at " + std::to_string(size.width()) + " x " +
                    std::to_string(size.height()) + " it is larger than " +
                    std::to_string(QImageReader::allocationLimit()) + " MB";
-        try {
-            return CardPainter::fitPicture(loadBitmapFile(path));
-        } catch (const QuizError& error) {
-            return std::string("cannot read the image: ") + error.what();
-        }
+        constexpr int kWhole = std::numeric_limits<int>::max();
+        std::optional<DecodedPicture> decoded =
+            decodeBmp(std::span(reinterpret_cast<const std::uint8_t*>(bytes.constData()),
+                                std::size_t(bytes.size())),
+                      TopLeft{kWhole, kWhole});
+        if (!decoded)
+            return std::string("cannot read the image: Bitmap image is not valid");
+        const QImage image(reinterpret_cast<const uchar*>(decoded->pixels.data()), decoded->width,
+                           decoded->height, qsizetype(decoded->width) * 4, QImage::Format_ARGB32);
+        return CardPainter::fitPicture(image);
     }
     const QImage image = reader.read();
     if (image.isNull())
         return "cannot read the image: " + reader.errorString().toStdString();
     return CardPainter::fitPicture(image);
+}
+
+Drawing drawImageFile(const std::string& path) {
+    QFile file(QString::fromStdString(path));
+    // Only a file: a FIFO named like an image would hold the run.
+    if (!QFileInfo(file).isFile())
+        return std::string("cannot read the image: ") +
+               (QFileInfo(file).exists() ? "not a file" : "no such file");
+    if (!file.open(QIODevice::ReadOnly))
+        return "cannot read the image: " + file.errorString().toStdString();
+    return drawImageBytes(file.readAll());
 }
 
 PictureAnswers::PictureAnswers(const std::string& listPath, DeckWriter& writer) {

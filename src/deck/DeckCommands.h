@@ -7,6 +7,7 @@
 #include <map>
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 #include <set>
 #include <stdexcept>
 #include <string>
@@ -31,7 +32,9 @@ struct WordsRequest {
 };
 int makeWordDeck(const WordsRequest& request);
 
-// Draws an image file scaled into the picture box, or says why it cannot.
+// Draws an image scaled into the picture box, or says why it cannot: any format Qt reads, SVG
+// drawn at the size it is shown, bitmaps by the quiz's own decoder.
+Drawing drawImageBytes(const QByteArray& bytes);
 Drawing drawImageFile(const std::string& path);
 
 // The answers that --answers gives images: by the path as given, or by the file name.
@@ -68,6 +71,20 @@ struct ChineseRequest {
     WriteOptions options;
 };
 int makeChineseDeck(const ChineseRequest& request);
+
+struct AnkiRequest {
+    std::string package;
+    QString deck;       // that deck and its subdecks; empty for every deck
+    QStringList fields; // the picture side and the answer, by name or number; empty for the cards'
+    QString font;
+    std::string folder;
+    WriteOptions options;
+};
+int makeAnkiDeck(const AnkiRequest& request);
+// What anki --list prints: the package's decks, note types, their fields and card counts.
+std::string ankiListing(const std::string& package);
+// What a zip archive given as a word list is, and which command reads it; empty for no zip.
+std::string zipArchiveNotice(const std::string& name, const QByteArray& bytes);
 
 // What check prints, the summary line last.
 std::string checkReport(const DeckCheck& check);

@@ -1,5 +1,5 @@
-// quorvals-deck: makes deck folders for the quiz from word lists, images and the Unihan
-// database, and reports on existing ones.
+// quorvals-deck: makes deck folders for the quiz from word lists, images, Anki packages and the
+// Unihan database, and reports on existing ones.
 
 #include "DeckCommands.h"
 #include "DeckStatus.h"
@@ -30,6 +30,14 @@ DIR; DIR is created when missing; nothing is overwritten and scores.txt is never
   pictures IMAGE... DIR scale each image (PNG, JPEG, GIF, BMP, SVG, ...) to fit, on white;
                         the answer is the file name without its extension
       --answers LIST    lines filename<TAB>answer give the answers instead
+  anki PACKAGE DIR      a picture for each card of an Anki package (.apkg, .colpkg): the
+                        card's front field drawn as words draws it, or its image as pictures
+                        does; its back field the answer; each cloze deletion its own picture
+      --deck NAME       only that deck and its subdecks
+      --fields A,B      the picture side and the answer: fields by name or number (one
+                        picture for each note)
+      --font FAMILY     as for words
+  anki --list PACKAGE   the package's decks, note types, their fields and card counts
   chinese DIR           the most frequent simplified Chinese characters, from the Unihan
                         database of the unicode-data package
       --first N         start at rank N (default 1)
@@ -57,6 +65,7 @@ Examples:
   quorvals-deck words animals.txt ~/decks/animals
   quorvals-deck words --columns 1,3 hanzi.txt ~/decks/pinyin
   quorvals-deck pictures photos/*.jpg ~/decks/family
+  quorvals-deck anki --deck Flags "World Flags.apkg" ~/decks/flags
   quorvals-deck chinese --first 101 --count 100 --answer pinyin ~/decks/hanzi
   quorvals-deck check ~/decks/animals
   quorvals-deck status ~/decks/animals
@@ -164,6 +173,31 @@ int runPictures(int argc, char** argv) {
          arguments.value("--answers"), arguments.positional.back(), writeOptions(arguments)});
 }
 
+int runAnki(int argc, char** argv) {
+    std::set<std::string> flags = kWriteFlags;
+    flags.insert("--list");
+    const Arguments arguments = parse(argc, argv, {"--deck", "--fields", "--font"}, flags);
+    if (arguments.flags.count("--list")) {
+        if (arguments.positional.size() != 1)
+            throw UsageError("anki --list needs a PACKAGE");
+        std::fputs(ankiListing(arguments.positional[0]).c_str(), stdout);
+        return 0;
+    }
+    if (arguments.positional.size() != 2)
+        throw UsageError("anki needs a PACKAGE and a DIR");
+    QStringList fields;
+    if (arguments.values.count("--fields")) {
+        fields = QString::fromStdString(arguments.value("--fields")).split(',');
+        for (QString& field : fields)
+            field = field.trimmed();
+        if (fields.size() != 2 || fields[0].isEmpty() || fields[1].isEmpty())
+            throw UsageError("--fields needs two fields, as in --fields Front,Back or 1,2");
+    }
+    return makeAnkiDeck({arguments.positional[0], QString::fromStdString(arguments.value("--deck")),
+                         fields, QString::fromStdString(arguments.value("--font")),
+                         arguments.positional[1], writeOptions(arguments)});
+}
+
 int runChinese(int argc, char** argv) {
     const Arguments arguments =
         parse(argc, argv, {"--first", "--count", "--answer", "--font", "--unihan"}, kWriteFlags);
@@ -221,8 +255,8 @@ int main(int argc, char** argv) {
             return 0;
         }
     const std::map<std::string, int (*)(int, char**)> commands = {
-        {"words", runWords}, {"pictures", runPictures}, {"chinese", runChinese},
-        {"check", runCheck}, {"status", runStatus},
+        {"words", runWords},     {"pictures", runPictures}, {"anki", runAnki},
+        {"chinese", runChinese}, {"check", runCheck},       {"status", runStatus},
     };
     const auto found = commands.find(command);
     if (found == commands.end()) {

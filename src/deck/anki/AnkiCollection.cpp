@@ -1,0 +1,236 @@
+#include "AnkiCollection.h"
+
+#include "ProtoWire.h"
+
+#include <algorithm>
+#include <map>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <sqlite3.h>
+
+namespace quorvals {
+namespace {
+
+class Database {
+public:
+    explicit Database(const std::string& path) {
+        const int opened = sqlite3_open_v2(path.c_str(), &FDb, SQLITE_OPEN_READONLY, nullptr);
+        if (opened != SQLITE_OK)
+            fail();
+        // A package's schema may hold triggers, views and functions of its own: none runs.
+        sqlite3_db_config(FDb, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
+        sqlite3_db_config(FDb, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
+        // Anki's own collation of names; comparing them is all it does here.
+        sqlite3_create_collation(
+            FDb, "unicase", SQLITE_UTF8, nullptr,
+            [](void*, int leftSize, const void* left, int rightSize, const void* right) {
+                return QString::fromUtf8(static_cast<const char*>(left), leftSize)
+                    .compare(QString::fromUtf8(static_cast<const char*>(right), rightSize),
+                             Qt::CaseInsensitive);
+            });
+    }
+    ~Database() { sqlite3_close(FDb); }
+    Database(const Database&) = delete;
+    Database& operator=(const Database&) = delete;
+
+    [[noreturn]] void fail() const {
+        throw AnkiError(std::string("the collection cannot be read as an Anki database (") +
+                        (FDb ? sqlite3_errmsg(FDb) : "out of memory") + ")");
+    }
+
+    bool hasTable(const char* name) {
+        bool found = false;
+        query(
+            "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?",
+            [&](sqlite3_stmt*) { found = true; }, name);
+        return found;
+    }
+
+    template <typename Row> void query(const char* sql, Row row, const char* parameter = nullptr) {
+        sqlite3_stmt* statement = nullptr;
+        if (sqlite3_prepare_v2(FDb, sql, -1, &statement, nullptr) != SQLITE_OK)
+            fail();
+        if (parameter)
+            sqlite3_bind_text(statement, 1, parameter, -1, SQLITE_STATIC);
+        int step = SQLITE_ROW;
+        try {
+            while ((step = sqlite3_step(statement)) == SQLITE_ROW)
+                row(statement);
+        } catch (...) {
+            sqlite3_finalize(statement);
+            throw;
+        }
+        sqlite3_finalize(statement);
+        if (step != SQLITE_DONE)
+            fail();
+    }
+
+private:
+    sqlite3* FDb = nullptr;
+};
+
+QString textOf(sqlite3_stmt* statement, int column) {
+    return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(statement, column)),
+                             sqlite3_column_bytes(statement, column));
+}
+
+std::string_view blobOf(sqlite3_stmt* statement, int column) {
+    const void* data = sqlite3_column_blob(statement, column);
+    return {static_cast<const char*>(data), std::size_t(sqlite3_column_bytes(statement, column))};
+}
+
+QJsonObject jsonObjectOf(const QByteArray& text, const char* what) {
+    QJsonParseError error{};
+    const QJsonDocument document = QJsonDocument::fromJson(text, &error);
+    if (!document.isObject())
+        throw AnkiError(std::string("the collection's ") + what + " do not parse (" +
+                        (error.error == QJsonParseError::NoError
+                             ? std::string("not a JSON object")
+                             : error.errorString().toStdString()) +
+                        ")");
+    return document.object();
+}
+
+// The older schema: one row of col holds every note type and deck as JSON.
+void readOlderSchema(Database& db, AnkiCollection& collection) {
+    QByteArray models, decks;
+    db.query("SELECT models, decks FROM col", [&](sqlite3_stmt* row) {
+        models = textOf(row, 0).toUtf8();
+        decks = textOf(row, 1).toUtf8();
+    });
+    const QJsonObject modelObject = jsonObjectOf(models, "note types");
+    for (auto it = modelObject.begin(); it != modelObject.end(); ++it) {
+        const QJsonObject model = it.value().toObject();
+        AnkiNoteType type;
+        type.id = it.key().toLongLong();
+        type.name = model.value(QLatin1String("name")).toString();
+        type.cloze = model.value(QLatin1String("type")).toInt() == 1;
+        QJsonArray fields = model.value(QLatin1String("flds")).toArray();
+        QJsonArray templates = model.value(QLatin1String("tmpls")).toArray();
+        const auto byOrd = [](const QJsonValue& a, const QJsonValue& b) {
+            return a.toObject().value(QLatin1String("ord")).toInt() <
+                   b.toObject().value(QLatin1String("ord")).toInt();
+        };
+        std::vector<QJsonValue> sortedFields(fields.begin(), fields.end());
+        std::stable_sort(sortedFields.begin(), sortedFields.end(), byOrd);
+        for (const QJsonValue& field : sortedFields)
+            type.fields.append(field.toObject().value(QLatin1String("name")).toString());
+        std::vector<QJsonValue> sortedTemplates(templates.begin(), templates.end());
+        std::stable_sort(sortedTemplates.begin(), sortedTemplates.end(), byOrd);
+        for (const QJsonValue& value : sortedTemplates) {
+            const QJsonObject t = value.toObject();
+            type.templates.push_back({t.value(QLatin1String("name")).toString(),
+                                      t.value(QLatin1String("qfmt")).toString(),
+                                      t.value(QLatin1String("afmt")).toString()});
+        }
+        collection.noteTypes.push_back(std::move(type));
+    }
+    const QJsonObject deckObject = jsonObjectOf(decks, "decks");
+    for (auto it = deckObject.begin(); it != deckObject.end(); ++it)
+        collection.decks.push_back(
+            {it.key().toLongLong(), it.value().toObject().value(QLatin1String("name")).toString()});
+}
+
+QString protoString(std::string_view bytes) {
+    return QString::fromUtf8(bytes.data(), qsizetype(bytes.size()));
+}
+
+// The newer schema (Anki 2.1.28 and later, and every collection.anki21b): note types, their
+// fields and templates, and decks in tables of their own, with a protocol buffer for what
+// has no column. Of those only two fields are read:
+//   notetypes.config (Notetype.Config): 1 kind, 1 for a cloze note type;
+//   templates.config (Notetype.Template.Config): 1 the front template, 2 the back template.
+void readNewerSchema(Database& db, AnkiCollection& collection) {
+    std::map<long long, std::size_t> typeIndex;
+    db.query("SELECT id, name, config FROM notetypes ORDER BY id", [&](sqlite3_stmt* row) {
+        AnkiNoteType type;
+        type.id = sqlite3_column_int64(row, 0);
+        type.name = textOf(row, 1);
+        ProtoReader config(blobOf(row, 2));
+        for (ProtoReader::Field field; config.next(field);)
+            if (field.number == 1 && field.wireType == 0)
+                type.cloze = field.value == 1;
+        typeIndex[type.id] = collection.noteTypes.size();
+        collection.noteTypes.push_back(std::move(type));
+    });
+    db.query("SELECT ntid, name FROM fields ORDER BY ntid, ord", [&](sqlite3_stmt* row) {
+        if (const auto found = typeIndex.find(sqlite3_column_int64(row, 0));
+            found != typeIndex.end())
+            collection.noteTypes[found->second].fields.append(textOf(row, 1));
+    });
+    db.query("SELECT ntid, name, config FROM templates ORDER BY ntid, ord", [&](sqlite3_stmt* row) {
+        const auto found = typeIndex.find(sqlite3_column_int64(row, 0));
+        if (found == typeIndex.end())
+            return;
+        AnkiTemplate added{textOf(row, 1), {}, {}};
+        ProtoReader config(blobOf(row, 2));
+        for (ProtoReader::Field field; config.next(field);) {
+            if (field.number == 1 && field.wireType == 2)
+                added.question = protoString(field.bytes);
+            else if (field.number == 2 && field.wireType == 2)
+                added.answer = protoString(field.bytes);
+        }
+        collection.noteTypes[found->second].templates.push_back(std::move(added));
+    });
+    // Levels of a deck's name are kept apart by the unit separator.
+    db.query("SELECT id, name FROM decks", [&](sqlite3_stmt* row) {
+        collection.decks.push_back(
+            {sqlite3_column_int64(row, 0), textOf(row, 1).replace(QChar(0x1F), "::")});
+    });
+}
+
+} // namespace
+
+const AnkiDeck* AnkiCollection::deck(long long id) const {
+    for (const AnkiDeck& deck : decks)
+        if (deck.id == id)
+            return &deck;
+    return nullptr;
+}
+
+AnkiCollection readAnkiCollection(const std::string& path) {
+    Database db(path);
+    AnkiCollection collection;
+    if (db.hasTable("notetypes"))
+        readNewerSchema(db, collection);
+    else if (db.hasTable("col"))
+        readOlderSchema(db, collection);
+    else
+        throw AnkiError("the collection has neither note types nor a col table");
+    std::sort(collection.decks.begin(), collection.decks.end(),
+              [](const AnkiDeck& a, const AnkiDeck& b) {
+                  return a.name.compare(b.name, Qt::CaseInsensitive) < 0;
+              });
+
+    std::map<long long, int> typeIndex;
+    for (std::size_t i = 0; i < collection.noteTypes.size(); ++i)
+        typeIndex[collection.noteTypes[i].id] = int(i);
+    struct Note {
+        int position = 0;
+        int noteType = -1;
+        QStringList fields;
+    };
+    std::map<long long, Note> notes;
+    int position = 0;
+    db.query("SELECT id, mid, flds FROM notes ORDER BY id", [&](sqlite3_stmt* row) {
+        const auto type = typeIndex.find(sqlite3_column_int64(row, 1));
+        notes[sqlite3_column_int64(row, 0)] = {++position,
+                                               type == typeIndex.end() ? -1 : type->second,
+                                               textOf(row, 2).split(QChar(0x1F))};
+    });
+    // A card in a filtered deck is still of the deck it came from.
+    db.query("SELECT nid, CASE WHEN odid != 0 THEN odid ELSE did END, ord FROM cards "
+             "ORDER BY nid, ord, id",
+             [&](sqlite3_stmt* row) {
+                 const auto note = notes.find(sqlite3_column_int64(row, 0));
+                 if (note == notes.end())
+                     return;
+                 collection.cards.push_back({note->first, sqlite3_column_int64(row, 1),
+                                             sqlite3_column_int(row, 2), note->second.noteType,
+                                             note->second.position, note->second.fields});
+             });
+    return collection;
+}
+
+} // namespace quorvals

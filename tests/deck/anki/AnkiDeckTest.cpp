@@ -1,0 +1,212 @@
+// Anki packages in each form Anki has written, made by the tests from the documented layout,
+// turned into decks and read back by the quiz's own listing and loader.
+
+#include "AnkiPackage.h"
+#include "CardPainter.h"
+#include "DeckSupport.h"
+#include "PackageMaker.h"
+#include "TempFolder.h"
+
+#include <QBuffer>
+#include <QPainter>
+#include <sys/stat.h>
+
+namespace quorvals {
+namespace {
+
+using test::PackageMaker;
+using test::TempFolder;
+using Form = PackageMaker::Form;
+
+QByteArray pngOf(QColor colour) {
+    QImage image(40, 20, QImage::Format_ARGB32);
+    image.fill(Qt::white);
+    QPainter(&image).fillRect(10, 0, 20, 20, colour);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+// A package of every kind of card, and the notes that cannot become pictures.
+PackageMaker mixedPackage() {
+    test::ensureGuiApplication();
+    PackageMaker maker;
+    const long long geography = maker.addDeck("Geography");
+    const long long capitals = maker.addDeck("Geography::Capitals");
+    const long long art = maker.addDeck("Art");
+    const int basic = maker.basic();
+    const int reversed = maker.basicAndReversed();
+    const int cloze = maker.cloze();
+    maker.addNote(basic, geography, {"What is <i>the capital</i> of France?", "Paris"});
+    maker.addNote(basic, capitals, {"<img src=\"flag of japan.png\">", "Japan&nbsp;"});
+    maker.addNote(reversed, capitals, {"water", "水"});
+    maker.addNote(cloze, art, {"{{c1::Monet}} painted<br>{{c2::Water Lilies::a flower}}", ""});
+    maker.addNote(basic, art, {"[sound:bell.mp3]", "bell"});
+    maker.addNote(basic, art, {"smile", "<br>"});
+    maker.addNote(basic, art, {"<img src=\"broken.png\">", "broken"});
+    maker.addNote(basic, art, {"<img src='missing.png'>", "missing"});
+    maker.addNote(basic, art, {"<div>tree</div>[sound:tree.mp3]", "&#x6728;"});
+    maker.addNote(basic, art, {"<img src=\"star&amp;moon.svg\">", "star"});
+    maker.addMedia("flag of japan.png", pngOf(Qt::red));
+    maker.addMedia("broken.png", "\x89PNG not really");
+    maker.addMedia("star&moon.svg", "<svg xmlns='http://www.w3.org/2000/svg' width='10' "
+                                    "height='10'><rect width='10' height='10' fill='#0f0'/></svg>");
+    return maker;
+}
+
+const char* formName(Form form) {
+    return form == Form::Anki2    ? "collection.anki2"
+           : form == Form::Anki21 ? "collection.anki21"
+                                  : "collection.anki21b";
+}
+
+std::vector<std::string> answersInOrder(const test::ReadDeck& deck) {
+    std::map<long long, std::string> byNumber;
+    for (const auto& [name, answer] : deck.answerByName)
+        byNumber.emplace(std::stoll(name), answer);
+    std::vector<std::string> answers;
+    for (const auto& [number, answer] : byNumber)
+        answers.push_back(answer);
+    return answers;
+}
+
+QImage pictureOf(const test::ReadDeck& deck, const std::string& answer) {
+    for (const auto& [name, found] : deck.answerByName)
+        if (found == answer)
+            return deck.imageByName.at(name).convertToFormat(QImage::Format_RGB32);
+    ADD_FAILURE() << "no picture answers " << answer;
+    return {};
+}
+
+// A text as the tool draws it. Drawn once: Qt's glyph cache draws a text drawn before in the
+// same process a shade differently.
+QImage textPicture(const QString& text) {
+    static std::map<QString, QImage> drawn;
+    if (!drawn.count(text))
+        drawn[text] =
+            std::get<QImage>(CardPainter().drawText(text)).convertToFormat(QImage::Format_RGB32);
+    return drawn[text];
+}
+
+TEST(AnkiDeck, EveryFormMakesTheSameDeck) {
+    const PackageMaker maker = mixedPackage();
+    for (const Form form : {Form::Anki2, Form::Anki21, Form::Anki21b}) {
+        SCOPED_TRACE(formName(form));
+        TempFolder folder;
+        maker.write(folder / "deck.apkg", form);
+        const test::Run run = test::runDeck({"anki", QString::fromStdString(folder / "deck.apkg"),
+                                             QString::fromStdString(folder / "out")});
+        EXPECT_EQ(run.exitCode, 1) << run.err;
+        const std::string place = folder / "deck.apkg";
+        EXPECT_EQ(
+            run.err,
+            place + ": note 5, card 1: refused \"bell\": the picture side holds only a sound\n" +
+                place + ": note 6, card 1: refused \"\": the answer field \"Back\" is empty\n" +
+                place +
+                ": note 7, card 1: refused \"broken\": the image \"broken.png\": "
+                "cannot read the image: Unsupported image format\n" +
+                place +
+                ": note 8, card 1: refused \"missing\": the image \"missing.png\" is "
+                "not in the package\n");
+        const test::ReadDeck read = test::readDeckAsTheQuiz(folder / "out");
+        EXPECT_EQ(answersInOrder(read),
+                  (std::vector<std::string>{"Paris", "Japan", "水", "water", "Monet",
+                                            "Water Lilies", "木", "star"}));
+        for (const auto& [name, image] : read.imageByName)
+            EXPECT_EQ(image.size(), QSize(97, 89)) << name;
+        EXPECT_EQ(pictureOf(read, "Paris"), textPicture("What is the capital of France?"));
+        EXPECT_EQ(QColor(pictureOf(read, "Japan").pixel(48, 44)), QColor(Qt::red));
+        EXPECT_EQ(QColor(pictureOf(read, "Japan").pixel(5, 44)), QColor(Qt::white));
+        // The reverse card swaps the fields.
+        EXPECT_EQ(pictureOf(read, "水"), textPicture("water"));
+        EXPECT_EQ(pictureOf(read, "water"), textPicture("水"));
+        EXPECT_EQ(pictureOf(read, "Monet"), textPicture("[...] painted\nWater Lilies"));
+        EXPECT_EQ(pictureOf(read, "Water Lilies"), textPicture("Monet painted\n[a flower]"));
+        EXPECT_EQ(pictureOf(read, "木"), textPicture("tree"));
+        EXPECT_EQ(QColor(pictureOf(read, "star").pixel(48, 44)), QColor(Qt::green));
+    }
+}
+
+TEST(AnkiDeck, DeckTakesItsSubdecksAndFieldsTakeNamesOrNumbers) {
+    const PackageMaker maker = mixedPackage();
+    TempFolder folder;
+    maker.write(folder / "deck.apkg", Form::Anki21b);
+    const QString package = QString::fromStdString(folder / "deck.apkg");
+    const struct {
+        QStringList options;
+        std::vector<std::string> answers;
+        int exitCode;
+    } cases[] = {
+        {{"--deck", "Geography"}, {"Paris", "Japan", "水", "water"}, 0},
+        {{"--deck", "geography::capitals"}, {"Japan", "水", "water"}, 0},
+        // One picture of each note; the image is no answer.
+        {{"--deck", "Geography", "--fields", "Back,1"},
+         {"What is the capital of France?", "water"},
+         1},
+        {{"--deck", "Art", "--fields", "2,Front"}, {"Monet", "Water Lilies", "tree"}, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.options.join(' ').toStdString());
+        TempFolder out;
+        const test::Run run =
+            test::runDeck(QStringList{"anki", "--quiet"} + c.options +
+                          QStringList{package, QString::fromStdString(out.path())});
+        EXPECT_EQ(run.exitCode, c.exitCode) << run.err;
+        EXPECT_EQ(answersInOrder(test::readDeckAsTheQuiz(out.path())), c.answers);
+    }
+    const test::Run fields =
+        test::runDeck({"anki", "--quiet", "--deck", "Geography", "--fields", "Back,1", package,
+                       QString::fromStdString(folder / "fields")});
+    EXPECT_NE(fields.err.find(
+                  "note 2, card 1: refused \"\": the answer field \"Front\" holds only an image"),
+              std::string::npos)
+        << fields.err;
+
+    const struct {
+        QStringList options;
+        std::string message;
+    } wrong[] = {
+        {{"--deck", "Geo"},
+         "quorvals-deck: " + folder / "deck.apkg" +
+             " has no deck \"Geo\"; its decks are \"Art\", \"Default\", "
+             "\"Geography\", \"Geography::Capitals\"\n"},
+        {{"--fields", "Front,Answer"},
+         "quorvals-deck: no note type of " + folder / "deck.apkg" +
+             " has a field \"Answer\" (anki --list shows them)\n"},
+    };
+    for (const auto& c : wrong) {
+        const test::Run run =
+            test::runDeck(QStringList{"anki"} + c.options +
+                          QStringList{package, QString::fromStdString(folder / "none")});
+        EXPECT_EQ(run.exitCode, 2);
+        EXPECT_EQ(run.err, c.message);
+        EXPECT_FALSE(folder.exists("none"));
+    }
+}
+
+TEST(AnkiDeck, ListShowsDecksNoteTypesFieldsAndCards) {
+    const PackageMaker maker = mixedPackage();
+    TempFolder folder;
+    maker.write(folder / "deck.apkg", Form::Anki21b);
+    const test::Run run =
+        test::runDeck({"anki", "--list", QString::fromStdString(folder / "deck.apkg")});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(
+        run.out,
+        folder / "deck.apkg" +
+            " (collection.anki21b): 12 cards\n"
+            "Decks (--deck NAME takes a deck with its subdecks):\n"
+            "  Art: 8 cards\n"
+            "  Default: 0 cards\n"
+            "  Geography: 4 cards (1 in it, the rest in subdecks)\n"
+            "  Geography::Capitals: 3 cards\n"
+            "Note types (--fields FRONT,BACK takes fields by name or number):\n"
+            "  Basic: 8 cards, cards Card 1; fields 1 Front, 2 Back\n"
+            "  Basic (and reversed card): 2 cards, cards Card 1, Card 2; fields 1 Front, 2 Back\n"
+            "  Cloze: 2 cards, cloze; fields 1 Text, 2 Back Extra\n");
+}
+
+} // namespace
+} // namespace quorvals
