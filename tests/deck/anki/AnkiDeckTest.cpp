@@ -208,5 +208,54 @@ TEST(AnkiDeck, ListShowsDecksNoteTypesFieldsAndCards) {
             "  Cloze: 2 cards, cloze; fields 1 Text, 2 Back Extra\n");
 }
 
+// Packages that other programs wrote (tests/deck/data/anki/make-packages.mjs): both the older
+// form, one zipped without compression, with subdecks whose parent is no deck of its own.
+TEST(AnkiDeck, PackagesWrittenByOtherPrograms) {
+    test::ensureGuiApplication();
+    const struct {
+        const char* package;
+        QStringList options;
+        std::vector<std::string> answers;
+        std::string refused;
+    } cases[] = {
+        {"anki-apkg-export.apkg",
+         {},
+         {"Japan", "水", "water and ice"},
+         "note 4, card 1: refused \"bell\": the picture side holds only a sound\n"},
+        {"genanki-js.apkg",
+         {},
+         {"cat", "猫", "sun", "Tokyo", "Japan"},
+         "note 2, card 2: refused \"\": the answer field \"Front\" holds only an image\n"},
+        {"genanki-js.apkg", {"--deck", "Languages::Places"}, {"Tokyo", "Japan"}, ""},
+        {"genanki-js.apkg",
+         {"--deck", "languages"},
+         {"cat", "猫", "sun", "Tokyo", "Japan"},
+         "refused"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.package);
+        TempFolder folder;
+        const std::string package = test::kDeckData + "/anki/" + c.package;
+        const test::Run run = test::runDeck(
+            QStringList{"anki", "--quiet"} + c.options +
+            QStringList{QString::fromStdString(package), QString::fromStdString(folder.path())});
+        EXPECT_EQ(run.exitCode, c.refused.empty() ? 0 : 1);
+        EXPECT_NE(run.err.find(c.refused), std::string::npos) << run.err;
+        const test::ReadDeck read = test::readDeckAsTheQuiz(folder.path());
+        EXPECT_EQ(answersInOrder(read), c.answers);
+        if (read.answerByName.size() != c.answers.size())
+            continue;
+        if (c.answers.front() == "Japan") {
+            EXPECT_EQ(QColor(pictureOf(read, "Japan").pixel(48, 44)), QColor(220, 0, 0));
+            EXPECT_EQ(pictureOf(read, "water and ice"), textPicture("H2O & ice"));
+        }
+        if (c.answers.back() == "Japan" && c.options.isEmpty()) {
+            EXPECT_EQ(QColor(pictureOf(read, "sun").pixel(48, 44)), QColor(255, 220, 0));
+            EXPECT_EQ(pictureOf(read, "Japan"), textPicture("Tokyo is the capital of [a country]"));
+            EXPECT_EQ(pictureOf(read, "Tokyo"), textPicture("[...] is the capital of Japan"));
+        }
+    }
+}
+
 } // namespace
 } // namespace quorvals
