@@ -17,6 +17,10 @@ play=(
     fonts-dejavu-core                 # the window's face
     fonts-wqy-zenhei                  # its fallback for Chinese, and the sample deck's glyphs
     libqt6svg6                        # quorvals-deck: SVG pictures (Qt's image plugin)
+    pkg-config                        # the build finds libzip and libzstd
+    libsqlite3-dev                    # quorvals-deck anki: the collection is an SQLite database
+    libzip-dev                        # quorvals-deck anki: packages are zip archives
+    libzstd-dev                       # quorvals-deck anki: the newest form is Zstandard-compressed
 )
 test=(
     libgtest-dev                      # the unit tests
