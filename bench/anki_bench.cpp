@@ -160,27 +160,42 @@ int main(int argc, char** argv) {
     }
     ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
     QGuiApplication application(argc, argv);
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
     const std::string deck = argv[1];
     const int notes = argc > 2 ? std::max(1, std::atoi(argv[2])) : 10000;
     const int runs = argc > 3 ? std::max(1, std::atoi(argv[3])) : 3;
     std::string pattern = (std::filesystem::temp_directory_path() / "anki-bench-XXXXXX").string();
     const std::string root = ::mkdtemp(pattern.data());
 
-    PackageMaker imageNotes, textNotes;
-    const int basic = imageNotes.basic();
-    const int textBasic = textNotes.basic();
-    for (int i = 1; i <= notes; ++i) {
-        const QString name = QStringLiteral("photo %1.png").arg(i);
-        imageNotes.addNote(basic, 1,
-                           {"<img src=\"" + name + "\">", QStringLiteral("photo %1").arg(i)});
-        imageNotes.addMedia(name, pngFor(i));
-        textNotes.addNote(textBasic, 1,
-                          {QStringLiteral("word %1").arg(i), QStringLiteral("answer %1").arg(i)});
-    }
     const std::string imagePackage = root + "/images.apkg";
     const std::string textPackage = root + "/text.apkg";
-    imageNotes.write(imagePackage, PackageMaker::Form::Anki21b);
-    textNotes.write(textPackage, PackageMaker::Form::Anki21b);
+    // Made by a child of its own: a command started from a process that once held every image
+    // would be charged that process's peak memory as its own.
+    if (const pid_t maker = ::fork(); maker == 0) {
+        PackageMaker imageNotes, textNotes;
+        const int basic = imageNotes.basic();
+        const int textBasic = textNotes.basic();
+        for (int i = 1; i <= notes; ++i) {
+            const QString name = QStringLiteral("photo %1.png").arg(i);
+            imageNotes.addNote(basic, 1,
+                               {"<img src=\"" + name + "\">", QStringLiteral("photo %1").arg(i)});
+            imageNotes.addMedia(name, pngFor(i));
+            textNotes.addNote(
+                textBasic, 1,
+                {QStringLiteral("word %1").arg(i), QStringLiteral("answer %1").arg(i)});
+        }
+        imageNotes.write(imagePackage, PackageMaker::Form::Anki21b);
+        textNotes.write(textPackage, PackageMaker::Form::Anki21b);
+        std::fflush(nullptr);
+        ::_exit(0);
+    } else {
+        int status = 0;
+        if (maker < 0 || ::waitpid(maker, &status, 0) != maker || !WIFEXITED(status) ||
+            WEXITSTATUS(status) != 0) {
+            std::fprintf(stderr, "making the packages failed\n");
+            return 1;
+        }
+    }
 
     std::printf(
         "anki packages of %d notes, collection.anki21b (median of %d)   ms   ratio  target\n",

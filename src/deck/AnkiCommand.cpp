@@ -28,13 +28,14 @@ bool inDeck(const QString& name, const QString& chosen) {
 }
 
 // The fields a card template shows, in order: {{Name}} and {{filter:Name}}, but not sections,
-// comments or what Anki fills in itself.
-QStringList fieldsShown(const QString& format, const QStringList& fields) {
+// comments or what Anki fills in itself; a front's {{type:Name}} is a box to type the answer in.
+QStringList fieldsShown(const QString& format, const QStringList& fields, bool front) {
     static const QRegularExpression reference(QStringLiteral("\\{\\{([^}]*)\\}\\}"));
     QStringList shown;
     for (auto match = reference.globalMatch(format); match.hasNext();) {
         const QString inside = match.next().captured(1).trimmed();
-        if (inside.isEmpty() || QStringLiteral("#^/!").contains(inside[0]))
+        if (inside.isEmpty() || QStringLiteral("#^/!").contains(inside[0]) ||
+            (front && inside.startsWith(QLatin1String("type:"))))
             continue;
         const QString name = inside.mid(inside.lastIndexOf(':') + 1).trimmed();
         if (fields.contains(name) && !shown.contains(name))
@@ -107,8 +108,8 @@ FieldChoice templateFields(const AnkiNoteType& type, const AnkiCard& card) {
     if (card.ord < 0 || std::size_t(card.ord) >= type.templates.size())
         return choice;
     const AnkiTemplate& shown = type.templates[std::size_t(card.ord)];
-    const QStringList front = fieldsShown(shown.question, type.fields);
-    QStringList back = fieldsShown(shown.answer, type.fields);
+    const QStringList front = fieldsShown(shown.question, type.fields, true);
+    QStringList back = fieldsShown(shown.answer, type.fields, false);
     for (const QString& name : front)
         back.removeAll(name);
     const auto firstFilled = [&](const QStringList& names) {
@@ -167,6 +168,11 @@ void planClozeCard(const AnkiNoteType& type, const AnkiCard& card, CardPlan& pla
     const ClozeCard cloze = clozeCard(fieldOf(card, clozeField(type)), number);
     if (cloze.answers.isEmpty()) {
         plan.refusal = "the note has no deletion c" + std::to_string(number);
+        return;
+    }
+    // Anki's image occlusion hides shapes of a picture, named in its deletions.
+    if (cloze.answers.front().startsWith(QLatin1String("image-occlusion:"))) {
+        plan.refusal = "an image occlusion card: its deletions are shapes of a picture, not text";
         return;
     }
     QStringList answers;

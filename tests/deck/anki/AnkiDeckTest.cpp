@@ -49,6 +49,18 @@ PackageMaker mixedPackage() {
     maker.addNote(basic, art, {"<img src='missing.png'>", "missing"});
     maker.addNote(basic, art, {"<div>tree</div>[sound:tree.mp3]", "&#x6728;"});
     maker.addNote(basic, art, {"<img src=\"star&amp;moon.svg\">", "star"});
+    // The box to type the answer in is no picture side.
+    const int typeIn = maker.addNoteType(
+        "Basic (type in the answer)", false, {"Front", "Back"},
+        {{"Card 1", "{{Front}}\n\n{{type:Back}}", "{{Front}}<hr id=answer>{{type:Back}}"}});
+    maker.addNote(typeIn, art, {"sky", "blue"});
+    const int occlusion = maker.addNoteType(
+        "Image Occlusion", true, {"Occlusion", "Image"},
+        {{"Image Occlusion", "{{#Header}}{{Header}}{{/Header}}{{cloze:Occlusion}}{{Image}}",
+          "{{cloze:Occlusion}}"}});
+    maker.addNote(occlusion, art,
+                  {"{{c1::image-occlusion:rect:left=.1:top=.2:width=.3:height=.4}}",
+                   "<img src=\"flag of japan.png\">"});
     maker.addMedia("flag of japan.png", pngOf(Qt::red));
     maker.addMedia("broken.png", "\x89PNG not really");
     maker.addMedia("star&moon.svg", "<svg xmlns='http://www.w3.org/2000/svg' width='10' "
@@ -109,11 +121,14 @@ TEST(AnkiDeck, EveryFormMakesTheSameDeck) {
                 "cannot read the image: Unsupported image format\n" +
                 place +
                 ": note 8, card 1: refused \"missing\": the image \"missing.png\" is "
-                "not in the package\n");
+                "not in the package\n" +
+                place +
+                ": note 12, c1: refused \"\": an image occlusion card: its deletions are shapes "
+                "of a picture, not text\n");
         const test::ReadDeck read = test::readDeckAsTheQuiz(folder / "out");
         EXPECT_EQ(answersInOrder(read),
                   (std::vector<std::string>{"Paris", "Japan", "水", "water", "Monet",
-                                            "Water Lilies", "木", "star"}));
+                                            "Water Lilies", "木", "star", "blue"}));
         for (const auto& [name, image] : read.imageByName)
             EXPECT_EQ(image.size(), QSize(97, 89)) << name;
         EXPECT_EQ(pictureOf(read, "Paris"), textPicture("What is the capital of France?"));
@@ -145,7 +160,7 @@ TEST(AnkiDeck, DeckTakesItsSubdecksAndFieldsTakeNamesOrNumbers) {
         {{"--deck", "Geography", "--fields", "Back,1"},
          {"What is the capital of France?", "water"},
          1},
-        {{"--deck", "Art", "--fields", "2,Front"}, {"Monet", "Water Lilies", "tree"}, 1},
+        {{"--deck", "Art", "--fields", "2,Front"}, {"Monet", "Water Lilies", "tree", "sky"}, 1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.options.join(' ').toStdString());
@@ -196,16 +211,18 @@ TEST(AnkiDeck, ListShowsDecksNoteTypesFieldsAndCards) {
     EXPECT_EQ(
         run.out,
         folder / "deck.apkg" +
-            " (collection.anki21b): 12 cards\n"
+            " (collection.anki21b): 14 cards\n"
             "Decks (--deck NAME takes a deck with its subdecks):\n"
-            "  Art: 8 cards\n"
+            "  Art: 10 cards\n"
             "  Default: 0 cards\n"
             "  Geography: 4 cards (1 in it, the rest in subdecks)\n"
             "  Geography::Capitals: 3 cards\n"
             "Note types (--fields FRONT,BACK takes fields by name or number):\n"
             "  Basic: 8 cards, cards Card 1; fields 1 Front, 2 Back\n"
             "  Basic (and reversed card): 2 cards, cards Card 1, Card 2; fields 1 Front, 2 Back\n"
-            "  Cloze: 2 cards, cloze; fields 1 Text, 2 Back Extra\n");
+            "  Cloze: 2 cards, cloze; fields 1 Text, 2 Back Extra\n"
+            "  Basic (type in the answer): 1 card, cards Card 1; fields 1 Front, 2 Back\n"
+            "  Image Occlusion: 1 card, cloze; fields 1 Occlusion, 2 Image\n");
 }
 
 // Packages that other programs wrote (tests/deck/data/anki/make-packages.mjs): both the older

@@ -190,6 +190,8 @@ void PackageMaker::addMedia(const QString& name, const QByteArray& bytes) {
 
 void PackageMaker::writeDatabase(const PackageMaker& maker, const std::string& path, bool newer) {
     Writer db(path);
+    // One transaction, unsynced: the file is copied into the package at once.
+    db.exec("PRAGMA synchronous = OFF; BEGIN");
     db.exec(kOlderTables);
     QJsonObject models, decks;
     if (newer) {
@@ -257,6 +259,7 @@ void PackageMaker::writeDatabase(const PackageMaker& maker, const std::string& p
                 "INSERT INTO cards VALUES (?, ?, ?, ?, 0, 0, 0, 0, ?, 0, 0, 0, 0, 0, 0, 0, 0, '')",
                 card++, id, note.deck, ord, card);
     }
+    db.exec("COMMIT");
 }
 
 void PackageMaker::write(const std::string& path, Form form) const {
