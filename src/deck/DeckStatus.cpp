@@ -7,6 +7,8 @@
 #include "scores/ScoreStore.h"
 
 #include <cstdio>
+#include <QFileInfo>
+#include <stdexcept>
 
 namespace quorvals {
 namespace {
@@ -17,6 +19,8 @@ constexpr int kBarWidth = 30;
 
 DeckStatus deckStatus(const std::string& folder) {
     DeckStatus status;
+    if (!QFileInfo(QString::fromStdString(folder)).isDir())
+        throw std::runtime_error("There is no folder \"" + folder + "\"");
     ScoreStore scores;
     const ScoreFile file(folder);
     status.hasScoreFile = file.load(scores);

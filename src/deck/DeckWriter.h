@@ -40,7 +40,8 @@ using DrawJob = std::function<Drawing()>;
 class DeckWriter {
 public:
     // Creates the folder unless this is a dry run. Throws std::runtime_error when it cannot.
-    DeckWriter(std::string folder, WriteOptions options);
+    DeckWriter(std::string folder, WriteOptions options,
+               SystemCalls calls = SystemCalls::real());
 
     // How many pictures the run will try, for the progress line.
     void setTotal(int total) { FTotal = total; }
@@ -65,6 +66,7 @@ public:
 private:
     struct Pending;
     struct Pipeline;
+    class DeckLock;
 
     void report(const std::string& where, std::string_view answer, const std::string& reason);
     void commit(Pending& pending);
@@ -82,8 +84,12 @@ private:
     std::chrono::steady_clock::time_point FStart;
     std::chrono::steady_clock::time_point FLastProgress;
     std::unique_ptr<Pipeline> FPipeline; // what is added and not yet written, in order
-    std::optional<Folder> FOpenFolder;   // once the first picture is written
-    SystemCalls FCalls = SystemCalls::real();
+    std::optional<Folder> FOpenFolder;   // unless this is a dry run
+    std::unique_ptr<DeckLock> FLock;
+    bool FCreatedFolder = false;
+    std::optional<std::string> FDiskFull; // the message of the first write that found it full
+    int FNotMade = 0;                     // pictures not tried once the disk was full
+    SystemCalls FCalls;
 };
 
 // Writes the bytes as a new file, whole or not at all, never replacing one, and with Ctrl-C held

@@ -254,6 +254,12 @@ bool AtomicFile::isStaleTemporary(std::string_view entry, std::string_view name)
     return isTemporaryName(entry, temporaryPrefix(name));
 }
 
+bool AtomicFile::isTemporary(std::string_view entry) {
+    const std::size_t mark = entry.rfind(kTemporaryMark);
+    return entry.starts_with('.') && mark != std::string_view::npos && mark > 1 &&
+           isTemporaryName(entry, entry.substr(0, mark + kTemporaryMark.size()));
+}
+
 void AtomicFile::removeStaleTemporary(const Folder& folder, const std::string& entry) {
     struct stat status {};
     // Best effort: a temporary that cannot go costs room, never scores.
