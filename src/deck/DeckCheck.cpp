@@ -1,9 +1,10 @@
 #include "DeckCheck.h"
 
-#include "DeckWriter.h"
-#include "PictureLoader.h"
-#include "PictureFolder.h"
+#include "AtomicFile.h"
 #include "CaseFold.h"
+#include "DeckWriter.h"
+#include "PictureFolder.h"
+#include "PictureLoader.h"
 #include "PictureRules.h"
 
 #include <algorithm>
@@ -32,10 +33,21 @@ DeckCheck checkDeck(const std::string& folder) {
     DeckCheck check;
     // Names sorted by number, then by name, so the report reads in deck order.
     std::vector<std::tuple<long long, std::string, bool>> entries;
-    PictureFolder::list(folder, [&](const PictureFolder::Entry& entry) {
-        entries.emplace_back(pictureNumberOf(entry.name), std::string(entry.name),
-                             entry.isRegularFile);
-    });
+    std::vector<std::string> temporaries;
+    PictureFolder::list(
+        folder,
+        [&](const PictureFolder::Entry& entry) {
+            entries.emplace_back(pictureNumberOf(entry.name), std::string(entry.name),
+                                 entry.isRegularFile);
+        },
+        [&](std::string_view name) {
+            if (AtomicFile::isTemporary(name))
+                temporaries.emplace_back(name);
+        });
+    std::sort(temporaries.begin(), temporaries.end());
+    for (const std::string& name : temporaries)
+        check.problems.push_back(name + ": a temporary file left by a save or a deck run that was "
+                                        "cut short; the next quiz or quorvals-deck run removes it");
     std::sort(entries.begin(), entries.end());
 
     std::map<std::string, std::vector<std::string>> byAnswer;
@@ -100,9 +112,9 @@ DeckCheck checkDeck(const std::string& folder) {
     }
     check.showable = int(showable.size());
     if (check.showable < kOptionCount)
-        check.problems.push_back(
-            "the quiz needs at least " + std::to_string(kOptionCount) +
-            " pictures it can show; this deck has " + std::to_string(check.showable));
+        check.problems.push_back("the quiz needs at least " + std::to_string(kOptionCount) +
+                                 " pictures it can show; this deck has " +
+                                 std::to_string(check.showable));
     return check;
 }
 
