@@ -138,6 +138,37 @@ QByteArray pngFor(int note) {
     return bytes;
 }
 
+// The floor, timed in a child that holds the bitmaps: the bench itself stays small, for a
+// command it starts is charged the bench's own peak memory besides its own.
+double floorInChild(const std::string& package, bool images, const std::string& made,
+                    const std::string& floor, std::size_t& count) {
+    int results[2];
+    if (::pipe(results) != 0)
+        std::exit(1);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const std::vector<File> files = readFolder(made);
+        ::sync();
+        const auto start = Clock::now();
+        floorRun(package, images, floor, files);
+        const double took[2] = {millisecondsSince(start), double(files.size())};
+        if (::write(results[1], took, sizeof took) != sizeof took)
+            ::_exit(1);
+        ::_exit(0);
+    }
+    double took[2] = {};
+    int status = 0;
+    if (child < 0 || ::read(results[0], took, sizeof took) != sizeof took ||
+        ::waitpid(child, &status, 0) != child) {
+        std::fprintf(stderr, "the floor failed\n");
+        std::exit(1);
+    }
+    ::close(results[0]);
+    ::close(results[1]);
+    count = std::size_t(took[1]);
+    return took[0];
+}
+
 std::uint64_t largestEntry(const std::string& package) {
     int error = 0;
     zip_t* archive = zip_open(package.c_str(), ZIP_RDONLY, &error);
@@ -206,7 +237,7 @@ int main(int argc, char** argv) {
         const std::string floor = root + "/floor";
         std::vector<double> tool, floorTimes;
         long peak = 0;
-        std::vector<File> files;
+        std::size_t files = 0;
         for (int i = 0; i < runs; ++i) {
             std::filesystem::remove_all(made);
             std::filesystem::remove_all(floor);
@@ -214,12 +245,7 @@ int main(int argc, char** argv) {
             auto start = Clock::now();
             peak = std::max(peak, run({deck, "anki", "--quiet", package, made}));
             tool.push_back(millisecondsSince(start));
-            if (files.empty())
-                files = readFolder(made);
-            ::sync();
-            start = Clock::now();
-            floorRun(package, images, floor, files);
-            floorTimes.push_back(millisecondsSince(start));
+            floorTimes.push_back(floorInChild(package, images, made, floor, files));
         }
         const double whole = median(tool);
         const double floorTime = median(floorTimes);
@@ -232,9 +258,12 @@ int main(int argc, char** argv) {
                            : "  floor: unpack, write the bitmaps",
                     floorTime);
         std::printf("  %zu pictures; package %.1f MB, largest entry %.1f MB, peak memory %.1f MB\n",
-                    files.size(), std::filesystem::file_size(package) / 1e6,
-                    largestEntry(package) / 1e6, peak / 1e3);
+                    files, std::filesystem::file_size(package) / 1e6, largestEntry(package) / 1e6,
+                    peak / 1e3);
     }
+    rusage own{};
+    ::getrusage(RUSAGE_SELF, &own);
+    std::printf("  (a peak may include up to the bench's own %.1f MB)\n", own.ru_maxrss / 1e3);
     std::filesystem::remove_all(root);
     return 0;
 }

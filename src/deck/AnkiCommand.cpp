@@ -208,15 +208,20 @@ std::vector<CardPlan> planCards(const AnkiPackage& package, const AnkiRequest& r
     std::set<long long> chosenDecks;
     if (!request.deck.isEmpty()) {
         QStringList names;
+        constexpr int kNamesShown = 12;
         for (const AnkiDeck& deck : collection.decks) {
-            names.append("\"" + deck.name + "\"");
+            if (names.size() < kNamesShown)
+                names.append("\"" + deck.name + "\"");
             if (inDeck(deck.name, request.deck))
                 chosenDecks.insert(deck.id);
         }
         if (chosenDecks.empty())
             throw std::runtime_error(request.package + " has no deck \"" +
                                      request.deck.toStdString() + "\"; its decks are " +
-                                     names.join(", ").toStdString());
+                                     names.join(", ").toStdString() +
+                                     (collection.decks.size() > std::size_t(kNamesShown)
+                                          ? ", ... (anki --list shows them)"
+                                          : ""));
     }
     if (!request.fields.isEmpty()) {
         for (const QString& name : request.fields) {
