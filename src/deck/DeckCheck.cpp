@@ -58,6 +58,7 @@ DeckCheck checkDeck(const std::string& folder) {
             problem("the quiz cannot show it: not a regular file");
             continue;
         }
+        const QtMessagesConcern concern(folder + "/" + name);
         try {
             // A pixel beyond the box is enough to tell that the quiz clips it; the loader reads
             // no more of a huge file than that needs.
@@ -86,6 +87,11 @@ DeckCheck checkDeck(const std::string& folder) {
             problem("asks for an empty answer");
         else
             byAnswer[comparedFormOf(answer)].push_back(name); // as the quiz compares them
+        if (const auto characters = answerCharacterProblem(answer))
+            problem(*characters);
+        else if (!answer.empty() && (answer.front() == ' ' || answer.back() == ' '))
+            problem("the answer " + quoted(answer) + (answer.front() == ' ' ? " starts" : " ends") +
+                    " with a blank, which no one sees");
     }
     for (const auto& [answer, names] : byAnswer) {
         if (names.size() < 2)

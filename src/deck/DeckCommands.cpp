@@ -40,25 +40,48 @@ std::string placeName(const std::string& path) {
 int makeWordDeck(const WordsRequest& request) {
     const QByteArray bytes = readInput(request.list);
     WordList list;
+    std::string choice;
     try {
-        list = readWordList(QString::fromStdString(request.list), bytes, request.columns);
+        list = readWordList(QString::fromStdString(request.list), bytes, request.columns, &choice);
     } catch (const std::runtime_error& error) {
         throw std::runtime_error(placeName(request.list) + ": " + error.what());
     }
     CardPainter painter(request.font);
     DeckWriter writer(request.folder, request.options);
     writer.setTotal(int(list.size()));
+    writer.setNote(choice);
     for (const WordEntry& entry : list) {
-        if (!entry.problem.empty())
-            writer.refuse(placeOf(request.list, entry), entry.answer.toStdString(), entry.problem);
-        else
-            writer.add(placeOf(request.list, entry), entry.answer.toStdString(),
-                       [&] { return painter.prepareText(entry.text); });
+        const std::string where = placeOf(request.list, entry);
+        const std::string answer = entry.answer.toStdString();
+        if (entry.answer.isEmpty() && !entry.text.isEmpty()) {
+            writer.refuseEntry(where, entry.text.toStdString(),
+                               entry.problem.empty() ? "the answer is empty" : entry.problem);
+        } else if (!entry.problem.empty()) {
+            writer.refuse(where, answer, entry.problem);
+        } else if (!entry.images.isEmpty()) {
+            // A field names a file of the media folder, never a path of its own.
+            const QString& image = entry.images.front();
+            const QString path = QString::fromStdString(request.media) + "/" + image;
+            if (request.media.empty())
+                writer.refuse(where, answer, "an image: give --media FOLDER");
+            else if (image.contains('/') || image == QLatin1String("..") ||
+                     image == QLatin1String(".") || !QFileInfo(path).isFile())
+                writer.refuse(where, answer,
+                              "the image \"" + image.toStdString() + "\" is not in " +
+                                  request.media);
+            else
+                writer.add(where, answer, [&] {
+                    return DrawJob([file = path.toStdString()] { return drawImageFile(file); });
+                });
+        } else {
+            writer.add(where, answer, [&] { return painter.prepareText(entry.text); });
+        }
     }
     return writer.finish();
 }
 
 Drawing drawImageFile(const std::string& path) {
+    const QtMessagesConcern concern(path);
     QImageReader reader(QString::fromStdString(path));
     reader.setAutoTransform(true);
     const QByteArray format = reader.format();

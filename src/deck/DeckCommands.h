@@ -28,6 +28,7 @@ struct WordsRequest {
     QString font;
     std::string folder;
     WriteOptions options;
+    std::string media; // where the images that fields name are (Anki's collection.media), or empty
 };
 int makeWordDeck(const WordsRequest& request);
 

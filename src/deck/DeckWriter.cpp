@@ -5,6 +5,8 @@
 #include "PictureFolder.h"
 #include "PictureRules.h"
 
+#include <QString>
+
 #include <algorithm>
 #include <cerrno>
 #include <condition_variable>
@@ -65,12 +67,70 @@ std::optional<std::string> answerRefusal(std::string_view answer, long long numb
         return answer.find_first_of("\r\n") != std::string_view::npos
                    ? "the answer holds a line break; scores.txt could not keep its score"
                    : "the answer holds \"=\"; scores.txt could not keep its score";
+    if (const auto problem = answerCharacterProblem(answer))
+        return *problem;
     if (answerTextOf(pictureName(number, answer)) != answer)
         return "the answer holds \".\"; the quiz would ask only for the text before it";
     if (const std::size_t size = pictureName(number, answer).size(); size > kMaxNameBytes)
         return "the picture name would be " + std::to_string(size) + " bytes, longer than " +
                std::to_string(kMaxNameBytes);
     return std::nullopt;
+}
+
+namespace {
+
+std::string codePointName(char32_t c) {
+    char name[16];
+    std::snprintf(name, sizeof name, "U+%04X", unsigned(c));
+    return name;
+}
+
+bool isInvisible(char32_t c) {
+    // Format characters and separators that show nothing; the zero-width joiner and non-joiner
+    // are left alone, as some scripts and emoji need them.
+    return c == 0xAD || c == 0x34F || c == 0x61C || c == 0x180E || c == 0x200B || c == 0x200E ||
+           c == 0x200F || (c >= 0x2028 && c <= 0x202E) || (c >= 0x2060 && c <= 0x2064) ||
+           (c >= 0x2066 && c <= 0x206F) || c == 0xFEFF || (c >= 0xFFF9 && c <= 0xFFFB);
+}
+
+} // namespace
+
+std::optional<std::string> answerCharacterProblem(std::string_view answer) {
+    const QByteArray bytes(answer.data(), qsizetype(answer.size()));
+    if (!bytes.isValidUtf8())
+        return std::nullopt;
+    for (const char32_t c : QString::fromUtf8(bytes).toUcs4()) {
+        if (c < 0x20 || c == 0x7F || (c >= 0x80 && c <= 0x9F))
+            return "the answer holds the control character " + codePointName(c) +
+                   ", which no one can type";
+        if (isInvisible(c))
+            return "the answer holds the invisible character " + codePointName(c) +
+                   ", which no one can see or type";
+        if (c != ' ' && QChar::category(c) == QChar::Separator_Space)
+            return "the answer holds the space " + codePointName(c) +
+                   ", which a typed plain space does not match";
+    }
+    return std::nullopt;
+}
+
+std::string answerAsMade(std::string_view answer) {
+    const QByteArray bytes(answer.data(), qsizetype(answer.size()));
+    if (!bytes.isValidUtf8())
+        return std::string(answer);
+    QString text = QString::fromUtf8(bytes);
+    for (QChar& c : text)
+        if (c.category() == QChar::Separator_Space)
+            c = ' ';
+    return text.trimmed().toStdString();
+}
+
+std::string quotedForMessage(std::string_view text) {
+    constexpr qsizetype kLongest = 60;
+    QString line = QString::fromUtf8(text.data(), qsizetype(std::min<std::size_t>(text.size(), 1000)));
+    line.replace('\n', ' ').replace('\r', ' ');
+    if (text.size() > 1000 || line.size() > kLongest)
+        line = line.left(kLongest - 1) + QChar(0x2026);
+    return "\"" + line.toStdString() + "\"";
 }
 
 long long pictureNumberOf(std::string_view name) {
@@ -116,12 +176,24 @@ struct Encoded {
     std::optional<std::string> refusal;
 };
 
+bool everyPixelWhite(const QImage& image) {
+    for (int y = 0; y < image.height(); ++y) {
+        const auto* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        for (int x = 0; x < image.width(); ++x)
+            if ((row[x] & 0xFFFFFF) != 0xFFFFFF)
+                return false;
+    }
+    return true;
+}
+
 Encoded encode(const Drawing& drawing, bool dryRun) {
     if (const auto* reason = std::get_if<std::string>(&drawing))
         return {{}, *reason};
+    const QImage image = std::get<QImage>(drawing).convertToFormat(QImage::Format_RGB32);
+    if (everyPixelWhite(image))
+        return {{}, "the picture would be blank: every pixel is the white background"};
     if (dryRun)
         return {};
-    const QImage image = std::get<QImage>(drawing).convertToFormat(QImage::Format_RGB32);
     return {encodeBmp(image.width(), image.height(),
                       std::span(reinterpret_cast<const std::uint32_t*>(image.constBits()),
                                 std::size_t(image.width()) * std::size_t(image.height()))),
@@ -187,11 +259,26 @@ private:
     std::vector<std::thread> FThreads;
 };
 
+thread_local std::string tConcernedFile;
+
 } // namespace
+
+QtMessagesConcern::QtMessagesConcern(std::string file) : FPrevious(std::move(tConcernedFile)) {
+    tConcernedFile = std::move(file);
+}
+
+QtMessagesConcern::~QtMessagesConcern() {
+    tConcernedFile = std::move(FPrevious);
+}
+
+const std::string& QtMessagesConcern::file() {
+    return tConcernedFile;
+}
 
 struct DeckWriter::Pending {
     std::string where;
     std::string answer;
+    std::string label;            // how the refusal quotes it
     std::string refusal;          // when it was refused before drawing
     std::future<Encoded> encoded; // otherwise
 };
@@ -247,41 +334,71 @@ DeckWriter::DeckWriter(std::string folder, WriteOptions options)
         throw std::runtime_error("\"" + FFolder + "\" is not a folder");
     // A folder made here is empty, so numbering starts at 1.
     if (!folderInfo.exists() && !FOptions.dryRun) {
+        for (std::filesystem::path missing = FFolder;
+             !missing.empty() && !std::filesystem::exists(missing);
+             missing = missing.parent_path()) {
+            FCreated.push_back(missing.string());
+            if (missing == missing.parent_path())
+                break;
+        }
         std::error_code error;
         std::filesystem::create_directories(FFolder, error);
         if (error)
             throw std::runtime_error("Cannot create folder \"" + FFolder + "\". " +
                                      error.message());
     }
-    if (folderInfo.exists())
-        FNextNumber = highestPictureNumber(FFolder) + 1;
+    if (folderInfo.exists()) {
+        long long highest = 0;
+        PictureFolder::list(FFolder, [&](const PictureFolder::Entry& entry) {
+            highest = std::max(highest, pictureNumberOf(entry.name));
+            const std::string name(entry.name);
+            if (std::count(name.begin(), name.end(), '.') >= 2 && !answerTextOf(name).empty())
+                FByAnswer[comparedFormOf(answerTextOf(name))].emplace_back(name, true);
+        });
+        FNextNumber = highest + 1;
+    }
     FTerminal = !FOptions.quiet && ::isatty(STDERR_FILENO);
     FStart = FLastProgress = std::chrono::steady_clock::now();
 }
 
-DeckWriter::~DeckWriter() = default;
+DeckWriter::~DeckWriter() {
+    // A run that made nothing leaves no empty folder behind; one that holds anything stays.
+    if (FMade == 0)
+        for (const std::string& created : FCreated)
+            ::rmdir(created.c_str());
+}
 
-void DeckWriter::report(const std::string& where, std::string_view answer,
+void DeckWriter::report(const std::string& where, const std::string& label,
                         const std::string& reason) {
     ++FRefused;
     if (FProgressShown)
         std::fputs("\r\033[K", stderr);
-    std::fprintf(stderr, "%s: refused \"%.*s\": %s\n", where.c_str(), int(answer.size()),
-                 answer.data(), reason.c_str());
+    std::fprintf(stderr, "%s: refused %s: %s\n", where.c_str(), label.c_str(), reason.c_str());
     FProgressShown = false;
+}
+
+void DeckWriter::queueRefusal(const std::string& where, std::string label,
+                              const std::string& reason) {
+    if (FPipeline->pending.empty())
+        report(where, label, reason);
+    else
+        FPipeline->pending.push_back({where, {}, std::move(label), reason, {}});
 }
 
 void DeckWriter::refuse(const std::string& where, std::string_view answer,
                         const std::string& reason) {
-    if (FPipeline->pending.empty())
-        report(where, answer, reason);
-    else
-        FPipeline->pending.push_back({where, std::string(answer), reason, {}});
+    queueRefusal(where, quotedForMessage(answer), reason);
 }
 
-void DeckWriter::add(const std::string& where, std::string_view answer,
+void DeckWriter::refuseEntry(const std::string& where, std::string_view text,
+                             const std::string& reason) {
+    queueRefusal(where, "entry " + quotedForMessage(text), reason);
+}
+
+void DeckWriter::add(const std::string& where, std::string_view given,
                      const std::function<DrawJob()>& prepare) {
     Pipeline& pipeline = *FPipeline;
+    const std::string answer = answerAsMade(given);
     // Numbered as if every picture before it will be written.
     auto reason = answerRefusal(answer, FNextNumber + pipeline.drawings);
     if (reason && pipeline.drawings > 0) {
@@ -296,8 +413,8 @@ void DeckWriter::add(const std::string& where, std::string_view answer,
     }
     if (!pipeline.threads)
         pipeline.threads = std::make_unique<DrawingThreads>();
-    pipeline.pending.push_back(
-        {where, std::string(answer), {}, pipeline.threads->submit(prepare(), FOptions.dryRun)});
+    pipeline.pending.push_back({where, answer, quotedForMessage(answer), {},
+                                pipeline.threads->submit(prepare(), FOptions.dryRun)});
     ++pipeline.drawings;
     while (pipeline.pending.size() > kDrawnAhead)
         commitFirst();
@@ -318,12 +435,12 @@ void DeckWriter::flush() {
 
 void DeckWriter::commit(Pending& pending) {
     if (!pending.encoded.valid()) {
-        report(pending.where, pending.answer, pending.refusal);
+        report(pending.where, pending.label, pending.refusal);
         return;
     }
     const Encoded encoded = pending.encoded.get();
     if (encoded.refusal) {
-        report(pending.where, pending.answer, *encoded.refusal);
+        report(pending.where, pending.label, *encoded.refusal);
         return;
     }
     // Never longer than when it was accepted: numbers only fall back when a picture fails.
@@ -334,10 +451,11 @@ void DeckWriter::commit(Pending& pending) {
         try {
             writeNewFileWhole(FFolder, name, encoded.bytes);
         } catch (const std::runtime_error& error) {
-            report(pending.where, pending.answer, error.what());
+            report(pending.where, pending.label, error.what());
             return;
         }
     }
+    FByAnswer[comparedFormOf(pending.answer)].emplace_back(name, false);
     ++FNextNumber;
     ++FMade;
     showProgress(false);
@@ -356,10 +474,24 @@ void DeckWriter::showProgress(bool last) {
     FProgressShown = true;
 }
 
+void DeckWriter::warnOfSharedAnswers() {
+    for (const auto& [answer, pictures] : FByAnswer) {
+        if (pictures.size() < 2 ||
+            std::all_of(pictures.begin(), pictures.end(), [](const auto& p) { return p.second; }))
+            continue;
+        std::string names;
+        for (const auto& [name, before] : pictures)
+            names += (names.empty() ? "" : ", ") + name + (before ? " (already in the folder)" : "");
+        std::fprintf(stderr, "warning: the answer %s is shared by %s\n",
+                     quotedForMessage(answer).c_str(), names.c_str());
+    }
+}
+
 int DeckWriter::finish() {
     flush();
     if (FProgressShown)
         std::fputs("\r\033[K", stderr);
+    warnOfSharedAnswers();
     if (FMade > 0 && !FOptions.dryRun) {
         // One flush for the whole run: each picture on its own would cost a disk round trip.
         if (const Folder folder(FFolder); folder.fd() >= 0)
@@ -367,7 +499,8 @@ int DeckWriter::finish() {
     }
     if (!FOptions.quiet) {
         const std::string refusedText =
-            FRefused ? ", refused " + std::to_string(FRefused) : std::string();
+            (FRefused ? ", refused " + std::to_string(FRefused) : std::string()) +
+            (FNote.empty() ? std::string() : "; " + FNote);
         if (FMade == 0)
             std::printf("%s nothing in %s%s\n", FOptions.dryRun ? "Would make" : "Made",
                         FFolder.c_str(), refusedText.c_str());
