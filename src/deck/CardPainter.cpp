@@ -136,11 +136,11 @@ CardPainter::Face* CardPainter::faceFor(const QString& text, char32_t& missing) 
 
 DrawJob CardPainter::prepareText(const QString& text) {
     if (text.size() > kLongestText)
-        return refusal("the text is too long to draw legibly in " + std::to_string(kPictureWidth) +
-                       " x " + std::to_string(kPictureHeight) + " pixels: " +
-                       std::to_string(text.size()) + " characters, where no more than " +
-                       std::to_string(kLongestText) + " could fit at " +
-                       std::to_string(kSmallestPixelSize) + " pixels, the smallest legible size");
+        return refusal(
+            "the text is too long to draw legibly in " + std::to_string(kPictureWidth) + " x " +
+            std::to_string(kPictureHeight) + " pixels: " + std::to_string(text.size()) +
+            " characters, where no more than " + std::to_string(kLongestText) + " could fit at " +
+            std::to_string(kSmallestPixelSize) + " pixels, the smallest legible size");
     if (text.trimmed().isEmpty())
         return refusal("there is no text to draw");
     char32_t missing = 0;

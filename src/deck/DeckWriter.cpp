@@ -5,8 +5,6 @@
 #include "PictureFolder.h"
 #include "PictureRules.h"
 
-#include <QString>
-
 #include <algorithm>
 #include <cerrno>
 #include <condition_variable>
@@ -19,6 +17,7 @@
 #include <future>
 #include <mutex>
 #include <QFileInfo>
+#include <QString>
 #include <stdexcept>
 #include <stdio.h>
 #include <thread>
@@ -126,7 +125,8 @@ std::string answerAsMade(std::string_view answer) {
 
 std::string quotedForMessage(std::string_view text) {
     constexpr qsizetype kLongest = 60;
-    QString line = QString::fromUtf8(text.data(), qsizetype(std::min<std::size_t>(text.size(), 1000)));
+    QString line =
+        QString::fromUtf8(text.data(), qsizetype(std::min<std::size_t>(text.size(), 1000)));
     line.replace('\n', ' ').replace('\r', ' ');
     if (text.size() > 1000 || line.size() > kLongest)
         line = line.left(kLongest - 1) + QChar(0x2026);
@@ -413,7 +413,10 @@ void DeckWriter::add(const std::string& where, std::string_view given,
     }
     if (!pipeline.threads)
         pipeline.threads = std::make_unique<DrawingThreads>();
-    pipeline.pending.push_back({where, answer, quotedForMessage(answer), {},
+    pipeline.pending.push_back({where,
+                                answer,
+                                quotedForMessage(answer),
+                                {},
                                 pipeline.threads->submit(prepare(), FOptions.dryRun)});
     ++pipeline.drawings;
     while (pipeline.pending.size() > kDrawnAhead)
@@ -481,7 +484,8 @@ void DeckWriter::warnOfSharedAnswers() {
             continue;
         std::string names;
         for (const auto& [name, before] : pictures)
-            names += (names.empty() ? "" : ", ") + name + (before ? " (already in the folder)" : "");
+            names +=
+                (names.empty() ? "" : ", ") + name + (before ? " (already in the folder)" : "");
         std::fprintf(stderr, "warning: the answer %s is shared by %s\n",
                      quotedForMessage(answer).c_str(), names.c_str());
     }

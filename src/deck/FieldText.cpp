@@ -11,20 +11,20 @@ namespace {
 // editor and HTML 4 use for Latin-1 and Greek letters and common signs.
 QString namedEntity(QStringView name) {
     static const std::pair<const char*, char16_t> named[] = {
-        {"nbsp", 0xA0},    {"amp", '&'},      {"lt", '<'},       {"gt", '>'},
-        {"quot", '"'},     {"apos", '\''},    {"shy", 0xAD},     {"copy", 0xA9},
+        {"nbsp", 0xA0},    {"amp", '&'},      {"lt", '<'},        {"gt", '>'},
+        {"quot", '"'},     {"apos", '\''},    {"shy", 0xAD},      {"copy", 0xA9},
         {"reg", 0xAE},     {"trade", 0x2122}, {"hellip", 0x2026}, {"mdash", 0x2014},
-        {"ndash", 0x2013}, {"lsquo", 0x2018}, {"rsquo", 0x2019}, {"ldquo", 0x201C},
-        {"rdquo", 0x201D}, {"laquo", 0xAB},   {"raquo", 0xBB},   {"bull", 0x2022},
-        {"middot", 0xB7},  {"deg", 0xB0},     {"plusmn", 0xB1},  {"times", 0xD7},
-        {"divide", 0xF7},  {"micro", 0xB5},   {"para", 0xB6},    {"sect", 0xA7},
-        {"cent", 0xA2},    {"pound", 0xA3},   {"euro", 0x20AC},  {"yen", 0xA5},
-        {"frac12", 0xBD},  {"frac14", 0xBC},  {"frac34", 0xBE},  {"sup1", 0xB9},
-        {"sup2", 0xB2},    {"sup3", 0xB3},    {"iexcl", 0xA1},   {"iquest", 0xBF},
-        {"aelig", 0xE6},   {"AElig", 0xC6},   {"oslash", 0xF8},  {"Oslash", 0xD8},
-        {"szlig", 0xDF},   {"eth", 0xF0},     {"ETH", 0xD0},     {"thorn", 0xFE},
-        {"THORN", 0xDE},   {"ordf", 0xAA},    {"ordm", 0xBA},    {"not", 0xAC},
-        {"larr", 0x2190},  {"rarr", 0x2192},  {"uarr", 0x2191},  {"darr", 0x2193},
+        {"ndash", 0x2013}, {"lsquo", 0x2018}, {"rsquo", 0x2019},  {"ldquo", 0x201C},
+        {"rdquo", 0x201D}, {"laquo", 0xAB},   {"raquo", 0xBB},    {"bull", 0x2022},
+        {"middot", 0xB7},  {"deg", 0xB0},     {"plusmn", 0xB1},   {"times", 0xD7},
+        {"divide", 0xF7},  {"micro", 0xB5},   {"para", 0xB6},     {"sect", 0xA7},
+        {"cent", 0xA2},    {"pound", 0xA3},   {"euro", 0x20AC},   {"yen", 0xA5},
+        {"frac12", 0xBD},  {"frac14", 0xBC},  {"frac34", 0xBE},   {"sup1", 0xB9},
+        {"sup2", 0xB2},    {"sup3", 0xB3},    {"iexcl", 0xA1},    {"iquest", 0xBF},
+        {"aelig", 0xE6},   {"AElig", 0xC6},   {"oslash", 0xF8},   {"Oslash", 0xD8},
+        {"szlig", 0xDF},   {"eth", 0xF0},     {"ETH", 0xD0},      {"thorn", 0xFE},
+        {"THORN", 0xDE},   {"ordf", 0xAA},    {"ordm", 0xBA},     {"not", 0xAC},
+        {"larr", 0x2190},  {"rarr", 0x2192},  {"uarr", 0x2191},   {"darr", 0x2193},
         {"emsp", 0x2003},  {"ensp", 0x2002},  {"thinsp", 0x2009}, {"zwsp", 0x200B},
     };
     for (const auto& [entity, character] : named)
@@ -32,22 +32,22 @@ QString namedEntity(QStringView name) {
             return QString(QChar(character));
     // Accented letters: the letter and a combining accent, composed (eacute, Uuml, ntilde…).
     static const std::pair<const char*, char16_t> accents[] = {
-        {"grave", 0x300}, {"acute", 0x301}, {"circ", 0x302}, {"tilde", 0x303},
+        {"grave", 0x300}, {"acute", 0x301}, {"circ", 0x302},  {"tilde", 0x303},
         {"uml", 0x308},   {"ring", 0x30A},  {"cedil", 0x327},
     };
     for (const auto& [accent, mark] : accents)
         if (name.size() == qsizetype(std::char_traits<char>::length(accent)) + 1 &&
-            name.sliced(1) == QLatin1String(accent) && name[0].isLetter() && name[0].unicode() < 128) {
+            name.sliced(1) == QLatin1String(accent) && name[0].isLetter() &&
+            name[0].unicode() < 128) {
             const QString composed =
                 (QString(name[0]) + QChar(mark)).normalized(QString::NormalizationForm_C);
             if (composed.size() == 1)
                 return composed;
         }
-    static const char* const greek[] = {"alpha", "beta", "gamma",   "delta", "epsilon", "zeta",
-                                        "eta",   "theta", "iota",   "kappa", "lambda",  "mu",
-                                        "nu",    "xi",    "omicron", "pi",   "rho",     "sigmaf",
-                                        "sigma", "tau",   "upsilon", "phi",  "chi",     "psi",
-                                        "omega"};
+    static const char* const greek[] = {
+        "alpha", "beta",   "gamma",   "delta", "epsilon", "zeta",    "eta",  "theta", "iota",
+        "kappa", "lambda", "mu",      "nu",    "xi",      "omicron", "pi",   "rho",   "sigmaf",
+        "sigma", "tau",    "upsilon", "phi",   "chi",     "psi",     "omega"};
     for (int i = 0; i < int(std::size(greek)); ++i) {
         if (name == QLatin1String(greek[i]))
             return QString(QChar(char16_t(0x3B1 + i)));
@@ -95,11 +95,10 @@ QString withEntitiesDecoded(const QString& text) {
 
 bool isBlock(const QString& tag) {
     static const std::set<QString> blocks = {
-        "address", "article", "aside", "blockquote", "dd",     "div",     "dl",    "dt",
-        "figcaption", "figure", "footer", "h1",     "h2",     "h3",      "h4",    "h5",
-        "h6",      "header",  "hr",      "li",       "main",   "nav",     "ol",    "p",
-        "pre",     "section", "table",   "tbody",    "td",     "tfoot",   "th",    "thead",
-        "tr",      "ul"};
+        "address", "article", "aside", "blockquote", "dd",    "div", "dl",  "dt",      "figcaption",
+        "figure",  "footer",  "h1",    "h2",         "h3",    "h4",  "h5",  "h6",      "header",
+        "hr",      "li",      "main",  "nav",        "ol",    "p",   "pre", "section", "table",
+        "tbody",   "td",      "tfoot", "th",         "thead", "tr",  "ul"};
     return blocks.count(tag) > 0;
 }
 
@@ -207,8 +206,8 @@ FieldContent fieldContentOfHtml(const QString& html) {
             const QChar next = html[i + 1];
             if (next == '!') {
                 const bool comment = QStringView(html).sliced(i).startsWith(u"<!--");
-                const qsizetype end = comment ? html.indexOf(QLatin1String("-->"), i + 4)
-                                              : html.indexOf('>', i);
+                const qsizetype end =
+                    comment ? html.indexOf(QLatin1String("-->"), i + 4) : html.indexOf('>', i);
                 i = end < 0 ? html.size() : end + (comment ? 3 : 1);
                 continue;
             }
@@ -246,9 +245,9 @@ FieldContent fieldContentOfHtml(const QString& html) {
                             images.append(withEntitiesDecoded(found.captured(group)));
                             break;
                         }
-                } else if (!closing && (name == QLatin1String("style") ||
-                                        name == QLatin1String("script") ||
-                                        name == QLatin1String("head"))) {
+                } else if (!closing &&
+                           (name == QLatin1String("style") || name == QLatin1String("script") ||
+                            name == QLatin1String("head"))) {
                     const qsizetype close =
                         html.indexOf(QStringLiteral("</") + name, i, Qt::CaseInsensitive);
                     i = close < 0 ? html.size() : close;
@@ -270,7 +269,8 @@ FieldContent fieldContentOfHtml(const QString& html) {
             continue;
         }
         qsizetype run = i + 1;
-        while (run < html.size() && html[run] != '<' && html[run] != '&' && !isAsciiBlank(html[run]))
+        while (run < html.size() && html[run] != '<' && html[run] != '&' &&
+               !isAsciiBlank(html[run]))
             ++run;
         text.append(QStringView(html).sliced(i, run - i));
         i = run;

@@ -185,10 +185,10 @@ private:
     int number(const Column& column) const {
         if (column.name.isEmpty()) {
             if (const auto found = FMarked.find(column.number); found != FMarked.end())
-                throw std::runtime_error("column " + std::to_string(column.number) + " holds the " +
-                                         found->second.toStdString() + " (the header #" +
-                                         found->second.toStdString() + " column:" +
-                                         std::to_string(column.number) + "), not a field");
+                throw std::runtime_error(
+                    "column " + std::to_string(column.number) + " holds the " +
+                    found->second.toStdString() + " (the header #" + found->second.toStdString() +
+                    " column:" + std::to_string(column.number) + "), not a field");
             return column.number;
         }
         if (FLabels.isEmpty())
@@ -301,6 +301,7 @@ QString declaredEncoding(const QByteArray& bytes) {
 // What one entry of a vocabulary file gave, by language number: only the languages wanted.
 struct KvtmlEntry {
     int line = 0;
+    bool blank = true; // no text in any language, wanted or not
     std::map<int, QString> texts;
     std::map<int, QString> comments;
 };
@@ -330,12 +331,12 @@ public:
         QStringList names;
         for (const Language& language : FLanguages)
             names.append(language.name.isEmpty() ? language.locale : language.name);
-        throw std::runtime_error("no language is named \"" + column.name.toStdString() +
-                                 "\"; the file's languages are " +
-                                 (names.isEmpty() ? QStringLiteral("not named")
-                                                  : names.join(QStringLiteral(", ")))
-                                     .toStdString() +
-                                 ", and \"comment\" is the first one's comment");
+        throw std::runtime_error(
+            "no language is named \"" + column.name.toStdString() +
+            "\"; the file's languages are " +
+            (names.isEmpty() ? QStringLiteral("not named") : names.join(QStringLiteral(", ")))
+                .toStdString() +
+            ", and \"comment\" is the first one's comment");
     }
 
 private:
@@ -372,12 +373,12 @@ WordList readKvtml(const QByteArray& bytes, Columns columns, std::string* choice
     QXmlStreamReader xml(bytes);
     KvtmlLanguages languages;
     std::vector<KvtmlEntry> entries;
-    std::set<int> kept;        // the language numbers whose texts are kept
-    QStringList path;          // the elements open, outermost first
+    std::set<int> kept; // the language numbers whose texts are kept
+    QStringList path;   // the elements open, outermost first
     QString identifierName, identifierLocale;
     int identifierId = 0;
-    int translation = -2;      // the language of the translation open; -2 for none wanted
-    int nextOldStyle = 0;      // the older form numbers "o" 0 and each "t" after it
+    int translation = -2; // the language of the translation open; -2 for none wanted
+    int nextOldStyle = 0; // the older form numbers "o" 0 and each "t" after it
     QString* collecting = nullptr;
     while (!xml.atEnd()) {
         const QXmlStreamReader::TokenType token = xml.readNext();
@@ -406,10 +407,10 @@ WordList readKvtml(const QByteArray& bytes, Columns columns, std::string* choice
                 if (kept.empty()) {
                     kept = {-1, 0, 1};
                     if (columns.given)
-                        kept = {-1, languages.resolve(columns.text),
+                        kept = {-1, 0, languages.resolve(columns.text),
                                 languages.resolve(columns.answer)};
                 }
-                entries.push_back({int(xml.lineNumber()), {}, {}});
+                entries.push_back({int(xml.lineNumber()), true, {}, {}});
                 nextOldStyle = 0;
             } else if (depth == 4 && name == QLatin1String("translation") &&
                        path[2] == QLatin1String("entry") && path[1] == QLatin1String("entries")) {
@@ -429,8 +430,18 @@ WordList readKvtml(const QByteArray& bytes, Columns columns, std::string* choice
                 if (kept.count(id))
                     collecting = &entries.back().texts[id];
             }
-        } else if (token == QXmlStreamReader::Characters && collecting) {
-            collecting->append(xml.text());
+        } else if (token == QXmlStreamReader::Characters) {
+            if (collecting)
+                collecting->append(xml.text());
+            const qsizetype depth = path.size();
+            const bool inText =
+                (depth >= 5 && path[1] == QLatin1String("entries") &&
+                 path[2] == QLatin1String("entry") && path[3] == QLatin1String("translation") &&
+                 (path[4] == QLatin1String("text") || path[4] == QLatin1String("comment"))) ||
+                (depth >= 3 && path[1] == QLatin1String("e") &&
+                 (path[2] == QLatin1String("o") || path[2] == QLatin1String("t")));
+            if (inText && !entries.empty() && !xml.text().trimmed().isEmpty())
+                entries.back().blank = false;
         } else if (token == QXmlStreamReader::EndElement) {
             const qsizetype depth = path.size();
             if (collecting && (depth == 5 || (depth == 3 && path[1] == QLatin1String("e"))))
@@ -473,10 +484,7 @@ WordList readKvtml(const QByteArray& bytes, Columns columns, std::string* choice
     }
     WordList list;
     for (const KvtmlEntry& entry : entries) {
-        bool blank = true;
-        for (const int id : kept)
-            blank = blank && textOf(entry, id).isEmpty();
-        if (blank) // as a blank line in a text list: KWordQuiz keeps empty rows
+        if (entry.blank) // as a blank line in a text list: KWordQuiz keeps empty rows
             continue;
         WordEntry word{entry.line, textOf(entry, textId), textOf(entry, answerId), {}, {}};
         if (word.answer.isEmpty())

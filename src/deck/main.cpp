@@ -153,20 +153,21 @@ Column parseColumn(const std::string& text) {
     if (!text.empty() && text.find_first_not_of("0123456789") == std::string::npos)
         return positiveNumber("--columns", text);
     if (text.empty())
-        throw UsageError("--columns needs two columns, as in --columns 1,3 or --columns Front,Back");
+        throw UsageError(
+            "--columns needs two columns, as in --columns 1,3 or --columns Front,Back");
     return QString::fromStdString(text);
 }
 
 Columns parseColumns(const std::string& text) {
     const std::size_t comma = text.find(',');
     if (comma == std::string::npos)
-        throw UsageError("--columns needs two columns, as in --columns 1,3 or --columns Front,Back");
+        throw UsageError(
+            "--columns needs two columns, as in --columns 1,3 or --columns Front,Back");
     return {parseColumn(text.substr(0, comma)), parseColumn(text.substr(comma + 1))};
 }
 
 int runWords(int argc, char** argv) {
-    const Arguments arguments =
-        parse(argc, argv, {"--columns", "--font", "--media"}, kWriteFlags);
+    const Arguments arguments = parse(argc, argv, {"--columns", "--font", "--media"}, kWriteFlags);
     if (arguments.positional.size() != 2)
         throw UsageError("words needs a LIST and a DIR");
     const std::string columns = arguments.value("--columns");
