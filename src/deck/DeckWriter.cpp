@@ -18,6 +18,7 @@
 #include <mutex>
 #include <QFileInfo>
 #include <QString>
+#include <QStringDecoder>
 #include <stdexcept>
 #include <stdio.h>
 #include <thread>
@@ -84,6 +85,13 @@ std::string codePointName(char32_t c) {
     return name;
 }
 
+// The text of UTF-8 bytes, a byte order mark in front kept as the character it is.
+QString textOfUtf8(const QByteArray& bytes) {
+    QStringDecoder decoder(QStringDecoder::Utf8,
+                           QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+    return decoder(bytes);
+}
+
 bool isInvisible(char32_t c) {
     // Format characters and separators that show nothing; the zero-width joiner and non-joiner
     // are left alone, as some scripts and emoji need them.
@@ -98,7 +106,7 @@ std::optional<std::string> answerCharacterProblem(std::string_view answer) {
     const QByteArray bytes(answer.data(), qsizetype(answer.size()));
     if (!bytes.isValidUtf8())
         return std::nullopt;
-    for (const char32_t c : QString::fromUtf8(bytes).toUcs4()) {
+    for (const char32_t c : textOfUtf8(bytes).toUcs4()) {
         if (c < 0x20 || c == 0x7F || (c >= 0x80 && c <= 0x9F))
             return "the answer holds the control character " + codePointName(c) +
                    ", which no one can type";
@@ -116,7 +124,7 @@ std::string answerAsMade(std::string_view answer) {
     const QByteArray bytes(answer.data(), qsizetype(answer.size()));
     if (!bytes.isValidUtf8())
         return std::string(answer);
-    QString text = QString::fromUtf8(bytes);
+    QString text = textOfUtf8(bytes);
     for (QChar& c : text)
         if (c.category() == QChar::Separator_Space)
             c = ' ';

@@ -56,6 +56,26 @@ TEST(DeckCheck, ReportsWhatTheQuizWouldMakeOfEachPicture) {
     EXPECT_EQ(check.problems, expected);
 }
 
+// Names made by hand, or by other programs, that no one could type.
+TEST(DeckCheck, ReportsAnswersNoOneCanType) {
+    TempFolder folder;
+    for (const char* name : {"1. cat.bmp", "2.dog .bmp", "3.\x04\x03.bmp", "4.zero\u200Bwidth.bmp",
+                             "5.no\u00A0break.bmp", "6.fine.bmp"})
+        folder.write(name, bitmap(10, 10));
+    EXPECT_EQ(
+        checkDeck(folder.path()).problems,
+        (std::vector<std::string>{
+            "1. cat.bmp: the answer \" cat\" starts with a blank, which no one sees",
+            "2.dog .bmp: the answer \"dog \" ends with a blank, which no one sees",
+            "3.\x04\x03.bmp: the answer holds the control character U+0004, which no one can "
+            "type",
+            "4.zero\u200Bwidth.bmp: the answer holds the invisible character U+200B, which no "
+            "one can see or type",
+            "5.no\u00A0break.bmp: the answer holds the space U+00A0, which a typed plain space "
+            "does not match",
+        }));
+}
+
 TEST(DeckCheck, ASoundDeckAndOneTooSmall) {
     TempFolder folder;
     for (const char* name : {"1.a.bmp", "2.b.bmp", "3.c.bmp"})
