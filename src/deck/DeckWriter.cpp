@@ -87,8 +87,8 @@ std::string codePointName(char32_t c) {
 
 // The text of UTF-8 bytes, a byte order mark in front kept as the character it is.
 QString textOfUtf8(const QByteArray& bytes) {
-    QStringDecoder decoder(QStringDecoder::Utf8,
-                           QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless |
+                                                     QStringDecoder::Flag::ConvertInitialBom);
     return decoder(bytes);
 }
 
