@@ -293,8 +293,9 @@ namespace {
 QString declaredEncoding(const QByteArray& bytes) {
     static const QRegularExpression declaration(
         QStringLiteral("^\\s*<\\?xml[^>]*\\bencoding\\s*=\\s*[\"']([A-Za-z0-9._-]+)[\"']"));
+    const qsizetype mark = bytes.startsWith("\xEF\xBB\xBF") ? 3 : 0;
     const QRegularExpressionMatch match =
-        declaration.match(QString::fromLatin1(bytes.left(256)).remove(QChar(0xEF)));
+        declaration.match(QString::fromLatin1(bytes.mid(mark, 256)));
     return match.hasMatch() ? match.captured(1) : QString();
 }
 
