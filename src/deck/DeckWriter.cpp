@@ -136,6 +136,10 @@ std::string quotedForMessage(std::string_view text) {
     QString line =
         QString::fromUtf8(text.data(), qsizetype(std::min<std::size_t>(text.size(), 1000)));
     line.replace('\n', ' ').replace('\r', ' ');
+    // Control characters are shown, never sent to the terminal.
+    for (QChar& c : line)
+        if (c.unicode() < 0x20 || c.unicode() == 0x7F)
+            c = QChar(char16_t(c.unicode() == 0x7F ? 0x2421 : 0x2400 + c.unicode()));
     if (text.size() > 1000 || line.size() > kLongest)
         line = line.left(kLongest - 1) + QChar(0x2026);
     return "\"" + line.toStdString() + "\"";

@@ -62,6 +62,15 @@ TEST(DeckWriter, AnswersAreMadeWithPlainSpacesAndNoBlanksAround) {
         EXPECT_EQ(answerAsMade(c.given), c.made) << c.given;
 }
 
+// Messages quote what they refuse on one line, show control characters rather than send them to
+// the terminal, and cut a long text short.
+TEST(DeckWriter, QuotesTextsInMessagesSafely) {
+    EXPECT_EQ(quotedForMessage("1.\x04\x1B[2J"), "\"1.\u2404\u241B[2J\"");
+    EXPECT_EQ(quotedForMessage("two\nlines"), "\"two lines\"");
+    EXPECT_EQ(quotedForMessage(std::string(10'000'000, 'x')),
+              "\"" + std::string(59, 'x') + "\u2026\"");
+}
+
 // A run warns of answers the quiz could not tell apart, whether made now or there before; one
 // that makes nothing leaves no folder it created.
 TEST(DeckWriter, WarnsOfSharedAnswersAndLeavesNoEmptyFolder) {
