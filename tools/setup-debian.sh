@@ -28,6 +28,7 @@ test=(
     bc                                # the launch timing
     clang                             # fuzzing and the sanitizer build
     libclang-rt-14-dev                # fuzzing and the sanitizer build
+    clang-format                      # the formatting test
     dpkg-dev                          # the package: dpkg-shlibdeps finds its dependencies
     fakeroot                          # the package
     lintian                           # the package is checked

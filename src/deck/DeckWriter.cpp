@@ -1,5 +1,6 @@
 #include "DeckWriter.h"
 
+#include "AtomicFile.h"
 #include "BmpEncoder.h"
 #include "Folder.h"
 #include "PictureFolder.h"
@@ -35,23 +36,6 @@ constexpr std::size_t kDrawnAhead = 64;
 
 std::string pictureName(long long number, std::string_view answer) {
     return std::to_string(number) + "." + std::string(answer) + ".bmp";
-}
-
-[[noreturn]] void cannotCreate(const std::string& path, int error) {
-    throw std::runtime_error("Cannot create file \"" + path + "\". " + std::strerror(error));
-}
-
-// Renames without ever replacing: a file that appeared meanwhile keeps its content.
-int renameNoReplace(const char* from, const char* to) {
-    if (::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) == 0)
-        return 0;
-    if (errno != EINVAL && errno != ENOSYS)
-        return -1;
-    // File systems without the flag: a hard link refuses an existing name just the same.
-    if (::link(from, to) != 0)
-        return -1;
-    ::unlink(from);
-    return 0;
 }
 
 } // namespace
@@ -302,39 +286,12 @@ struct DeckWriter::Pipeline {
     std::unique_ptr<DrawingThreads> threads; // started with the first picture
 };
 
-void writeNewFileWhole(const std::string& folder, const std::string& name, std::string_view bytes) {
+void writeNewFileWhole(const Folder& folder, const std::string& name, std::string_view bytes,
+                       const SystemCalls& calls) {
     const SignalsHeld held;
-    const std::string path = folder + "/" + name;
-    // Hidden and not ending in ".bmp", so the quiz never lists a picture that is half written.
-    static unsigned sequence = 0;
-    std::string temporary;
-    int fd = -1;
-    do {
-        temporary = folder + "/.quorvals-deck-" + std::to_string(::getpid()) + "-" +
-                    std::to_string(sequence++);
-        fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    } while (fd < 0 && errno == EEXIST);
-    if (fd < 0)
-        cannotCreate(path, errno);
-    const auto fail = [&](int error) {
-        ::unlink(temporary.c_str());
-        cannotCreate(path, error);
-    };
-    while (!bytes.empty()) {
-        const ssize_t written = ::write(fd, bytes.data(), bytes.size());
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0) {
-            const int error = written < 0 ? errno : ENOSPC;
-            ::close(fd);
-            fail(error);
-        }
-        bytes.remove_prefix(static_cast<std::size_t>(written));
-    }
-    if (::close(fd) != 0)
-        fail(errno);
-    if (renameNoReplace(temporary.c_str(), path.c_str()) != 0)
-        fail(errno);
+    AtomicFile file(folder, name, calls, AtomicFile::Kind::New);
+    file.write(bytes);
+    file.commit();
 }
 
 DeckWriter::DeckWriter(std::string folder, WriteOptions options)
@@ -464,7 +421,9 @@ void DeckWriter::commit(Pending& pending) {
         std::printf("%s/%s\n", FFolder.c_str(), name.c_str());
     } else {
         try {
-            writeNewFileWhole(FFolder, name, encoded.bytes);
+            if (!FOpenFolder)
+                FOpenFolder.emplace(FFolder);
+            writeNewFileWhole(*FOpenFolder, name, encoded.bytes, FCalls);
         } catch (const std::runtime_error& error) {
             report(pending.where, pending.label, error.what());
             return;

@@ -1,6 +1,8 @@
 #pragma once
 
+#include "Folder.h"
 #include "PictureLoader.h"
+#include "SystemCalls.h"
 
 #include <chrono>
 #include <functional>
@@ -122,11 +124,13 @@ private:
     std::chrono::steady_clock::time_point FStart;
     std::chrono::steady_clock::time_point FLastProgress;
     std::unique_ptr<Pipeline> FPipeline; // what is added and not yet written, in order
+    std::optional<Folder> FOpenFolder;   // once the first picture is written
+    SystemCalls FCalls = SystemCalls::real();
 };
 
-// Writes the bytes as a new file, whole or not at all: a hidden temporary file beside it is
-// renamed to the name, which must not exist yet. Throws std::runtime_error
-// "Cannot create file "<path>". <reason>".
-void writeNewFileWhole(const std::string& folder, const std::string& name, std::string_view bytes);
+// Writes the bytes as a new file, whole or not at all, never replacing one, and with Ctrl-C held
+// back meanwhile. Throws QuizError "Cannot create file "<path>". <reason>".
+void writeNewFileWhole(const Folder& folder, const std::string& name, std::string_view bytes,
+                       const SystemCalls& calls);
 
 } // namespace quorvals

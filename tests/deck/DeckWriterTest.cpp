@@ -175,7 +175,7 @@ TEST(DeckWriter, CreatesTheFolderAndNeverReplacesAFile) {
 
     folder.write("1.taken.bmp", "mine");
     try {
-        writeNewFileWhole(folder.path(), "1.taken.bmp", "theirs");
+        writeNewFileWhole(Folder(folder.path()), "1.taken.bmp", "theirs", SystemCalls::real());
         FAIL() << "an existing file was replaced";
     } catch (const std::runtime_error& error) {
         EXPECT_EQ(std::string(error.what()),
@@ -183,6 +183,24 @@ TEST(DeckWriter, CreatesTheFolderAndNeverReplacesAFile) {
     }
     EXPECT_EQ(folder.read("1.taken.bmp"), "mine");
     EXPECT_EQ(folder.listingOrder().size(), 2u) << "the temporary file is gone";
+}
+
+// Deck pictures go through the quiz's own durable write, so its faults can be injected here too.
+TEST(DeckWriter, AFailedWriteLeavesNeitherThePictureNorATemporary) {
+    TempFolder folder;
+    SystemCalls calls = SystemCalls::real();
+    calls.write = [](int, const void*, std::size_t) -> ssize_t {
+        errno = ENOSPC;
+        return -1;
+    };
+    try {
+        writeNewFileWhole(Folder(folder.path()), "1.cat.bmp", "BM...", calls);
+        FAIL() << "the write did not fail";
+    } catch (const std::runtime_error& error) {
+        EXPECT_EQ(std::string(error.what()),
+                  "Cannot create file \"" + folder / "1.cat.bmp" + "\". No space left on device");
+    }
+    EXPECT_TRUE(folder.listingOrder().empty());
 }
 
 // Pictures are drawn ahead of the one being written; what comes out must not show it.
