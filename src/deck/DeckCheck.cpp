@@ -66,6 +66,10 @@ DeckCheck checkDeck(const std::string& folder) {
             const QImage corner =
                 loadPictureFile(path, QSize(kPictureWidth + 1, kPictureHeight + 1));
             showable.insert(caseFoldKey(name));
+            // What the quiz shows of it: the box's worth from the top-left corner.
+            if (isBlankPicture(
+                    corner.copy(QRect(0, 0, kPictureWidth, kPictureHeight) & corner.rect())))
+                problem("the quiz shows it blank: every pixel it shows is white");
             if (corner.width() > kPictureWidth || corner.height() > kPictureHeight) {
                 const QSize size = QImageReader(QString::fromStdString(path)).size();
                 problem((size.isValid() ? std::to_string(size.width()) + " x " +

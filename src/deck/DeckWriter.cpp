@@ -129,6 +129,17 @@ std::string quotedForMessage(std::string_view text) {
     return "\"" + line.toStdString() + "\"";
 }
 
+bool isBlankPicture(const QImage& picture) {
+    const QImage image = picture.convertToFormat(QImage::Format_RGB32);
+    for (int y = 0; y < image.height(); ++y) {
+        const auto* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        for (int x = 0; x < image.width(); ++x)
+            if ((row[x] & 0xFFFFFF) != 0xFFFFFF)
+                return false;
+    }
+    return true;
+}
+
 long long pictureNumberOf(std::string_view name) {
     const std::string_view digits = name.substr(0, name.find('.'));
     if (digits.empty() || digits.size() > 18 ||
@@ -172,21 +183,11 @@ struct Encoded {
     std::optional<std::string> refusal;
 };
 
-bool everyPixelWhite(const QImage& image) {
-    for (int y = 0; y < image.height(); ++y) {
-        const auto* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
-        for (int x = 0; x < image.width(); ++x)
-            if ((row[x] & 0xFFFFFF) != 0xFFFFFF)
-                return false;
-    }
-    return true;
-}
-
 Encoded encode(const Drawing& drawing, bool dryRun) {
     if (const auto* reason = std::get_if<std::string>(&drawing))
         return {{}, *reason};
     const QImage image = std::get<QImage>(drawing).convertToFormat(QImage::Format_RGB32);
-    if (everyPixelWhite(image))
+    if (isBlankPicture(image))
         return {{}, "the picture would be blank: every pixel is the white background"};
     if (dryRun)
         return {};

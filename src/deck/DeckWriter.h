@@ -28,6 +28,8 @@ std::optional<std::string> answerCharacterProblem(std::string_view answer);
 // An answer as the tool makes it: Unicode spaces (no-break space and the like) as plain spaces,
 // blanks trimmed.
 std::string answerAsMade(std::string_view answer);
+// Whether every pixel is the white background: nothing to see.
+bool isBlankPicture(const QImage& image);
 // How a text is quoted in a message: on one line, and cut short when long.
 std::string quotedForMessage(std::string_view text);
 

@@ -126,8 +126,10 @@ private:
                 value.append(c);
             }
         }
+        const qsizetype start = FPosition;
         while (!atLineEnd() && FText[FPosition] != separator)
-            value.append(FText[FPosition++]);
+            ++FPosition;
+        value.append(QStringView(FText).sliced(start, FPosition - start));
         return value.trimmed();
     }
 
@@ -471,9 +473,12 @@ WordList readKvtml(const QByteArray& bytes, Columns columns, std::string* choice
         textId = languages.resolve(columns.text);
         answerId = languages.resolve(columns.answer);
     } else {
+        // The languages the file declares count; only a file that declares none is judged by
+        // its entries (KDE's converter gave some a second language that copies the comment).
         bool secondLanguage = languages.count() > 1, comments = false;
         for (const KvtmlEntry& entry : entries) {
-            secondLanguage = secondLanguage || !textOf(entry, 1).isEmpty();
+            secondLanguage =
+                secondLanguage || (languages.count() == 0 && !textOf(entry, 1).isEmpty());
             comments = comments || !textOf(entry, -1).isEmpty();
         }
         if (!secondLanguage && comments) {

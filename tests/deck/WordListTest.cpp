@@ -214,12 +214,14 @@ TEST(WordList, KvtmlOfOneLanguageAsksForTheWordByItsComment) {
     expectList(readWordList("hints.kvtml", file, {}, &choice),
                {{15, "Large heavy animal with thick fur", "bear"},
                 {23, "", "kangaroo", "no comment to draw"},
-                {30, "Very large sea mammal", "whale"}});
+                {30, "Very large sea mammal", "whale"},
+                {38, "Part of the body", "hand"}}); // the language it copies is not declared
     EXPECT_EQ(choice, "one language: each picture draws the comment and asks for the word");
     expectList(readWordList("hints.kvtml", file, {1, 2}),
                {{15, "bear", "", "no second language"},
                 {23, "kangaroo", "", "no second language"},
-                {30, "whale", "", "no second language"}});
+                {30, "whale", "", "no second language"},
+                {38, "hand", "Part of the body"}});
 }
 
 TEST(WordList, KvtmlThatCannotBeRead) {
