@@ -99,6 +99,24 @@ TEST(RoundTrip, WordsFromAnkiNoteExportsWithTheirColumnsAndMedia) {
     EXPECT_EQ(QColor(read.imageByName.at("5.vlc.bmp").pixel(48, 44)), QColor(255, 128, 0));
 }
 
+TEST(RoundTrip, WordsTakeColumnsByName) {
+    TempFolder folder;
+    const test::Run run = test::runDeck({"words", "--columns", "comment,1", data("hints.kvtml"),
+                                         QString::fromStdString(folder.path())});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.err, test::kDeckData + "/hints.kvtml:23: refused \"kangaroo\": no comment to "
+                                         "draw\n");
+    EXPECT_EQ(answersInOrder(test::readDeckAsTheQuiz(folder.path())),
+              (std::vector<std::string>{"bear", "whale", "hand"}));
+    for (const char* columns : {"Front", "0,1", ",2"})
+        EXPECT_EQ(test::runDeck(
+                      {"words", "--columns", columns, "-", QString::fromStdString(folder.path())},
+                      "a\tb\n")
+                      .exitCode,
+                  2)
+            << columns;
+}
+
 // KDE's own files and KWordQuiz's examples, where they are installed (tools/setup-debian.sh test).
 std::string installedFile(const std::vector<std::string>& candidates) {
     for (const std::string& path : candidates)
