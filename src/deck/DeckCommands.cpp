@@ -113,7 +113,14 @@ Drawing drawImageFile(const std::string& path) {
 }
 
 PictureAnswers::PictureAnswers(const std::string& listPath, DeckWriter& writer) {
-    for (const WordEntry& entry : readTextList(readInput(listPath), Columns{})) {
+    const QByteArray bytes = readInput(listPath);
+    WordList list;
+    try {
+        list = readTextList(bytes, Columns{});
+    } catch (const std::runtime_error& error) {
+        throw std::runtime_error(placeName(listPath) + ": " + error.what());
+    }
+    for (const WordEntry& entry : list) {
         if (!entry.problem.empty()) {
             writer.refuse(placeOf(listPath, entry), entry.answer.toStdString(), entry.problem);
             continue;
