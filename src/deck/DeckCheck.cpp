@@ -1,7 +1,9 @@
 #include "DeckCheck.h"
 
+#include "AtomicFile.h"
 #include "CaseFold.h"
 #include "DeckWriter.h"
+#include "InputFile.h"
 #include "PictureFolder.h"
 #include "PictureLoader.h"
 #include "PictureRules.h"
@@ -32,10 +34,21 @@ DeckCheck checkDeck(const std::string& folder) {
     DeckCheck check;
     // Names sorted by number, then by name, so the report reads in deck order.
     std::vector<std::tuple<long long, std::string, bool>> entries;
-    PictureFolder::list(folder, [&](const PictureFolder::Entry& entry) {
-        entries.emplace_back(pictureNumberOf(entry.name), std::string(entry.name),
-                             entry.isRegularFile);
-    });
+    std::vector<std::string> temporaries;
+    PictureFolder::list(
+        folder,
+        [&](const PictureFolder::Entry& entry) {
+            entries.emplace_back(pictureNumberOf(entry.name), std::string(entry.name),
+                                 entry.isRegularFile);
+        },
+        [&](std::string_view name) {
+            if (AtomicFile::isTemporary(name))
+                temporaries.emplace_back(name);
+        });
+    std::sort(temporaries.begin(), temporaries.end());
+    for (const std::string& name : temporaries)
+        check.problems.push_back(name + ": a temporary file left by a save or a deck run that was "
+                                        "cut short; the next quiz or quorvals-deck run removes it");
     std::sort(entries.begin(), entries.end());
 
     std::map<std::string, std::vector<std::string>> byAnswer;
@@ -71,7 +84,7 @@ DeckCheck checkDeck(const std::string& folder) {
                     corner.copy(QRect(0, 0, kPictureWidth, kPictureHeight) & corner.rect())))
                 problem("the quiz shows it blank: every pixel it shows is white");
             if (corner.width() > kPictureWidth || corner.height() > kPictureHeight) {
-                const QSize size = QImageReader(QString::fromStdString(path)).size();
+                const QSize size = QImageReader(openInput(path).get()).size();
                 problem((size.isValid() ? std::to_string(size.width()) + " x " +
                                               std::to_string(size.height()) + " is larger"
                                         : std::string("it is larger")) +

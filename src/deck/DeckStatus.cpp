@@ -7,6 +7,8 @@
 #include "scores/ScoreStore.h"
 
 #include <cstdio>
+#include <stdexcept>
+#include <sys/stat.h>
 
 namespace quorvals {
 namespace {
@@ -17,6 +19,9 @@ constexpr int kBarWidth = 30;
 
 DeckStatus deckStatus(const std::string& folder) {
     DeckStatus status;
+    struct stat folderStatus {};
+    if (::stat(folder.c_str(), &folderStatus) != 0 || !S_ISDIR(folderStatus.st_mode))
+        throw std::runtime_error("There is no folder \"" + folder + "\"");
     ScoreStore scores;
     const ScoreFile file(folder);
     status.hasScoreFile = file.load(scores);

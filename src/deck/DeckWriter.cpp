@@ -5,12 +5,15 @@
 #include "Folder.h"
 #include "PictureFolder.h"
 #include "PictureRules.h"
+#include "QuizError.h"
+#include "scores/ScoreFile.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <condition_variable>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <fcntl.h>
@@ -22,6 +25,8 @@
 #include <QStringDecoder>
 #include <stdexcept>
 #include <stdio.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -60,6 +65,67 @@ std::optional<std::string> answerRefusal(std::string_view answer, long long numb
                std::to_string(kMaxNameBytes);
     return std::nullopt;
 }
+
+namespace {
+
+// What a bare "Invalid argument" means when it comes from making a file or a folder.
+std::string namedCause(int error) {
+    return error == EINVAL ? " (the file system refuses the name)" : std::string();
+}
+
+// The temporaries of deck runs that were killed; only while holding the deck lock, so never
+// another run's, and never those of the quiz's own saves of scores.txt.
+void removeStaleTemporaries(const Folder& folder) {
+    std::vector<std::string> stale;
+    PictureFolder::list(
+        folder, [](const PictureFolder::Entry&) {},
+        [&](std::string_view name) {
+            if (AtomicFile::isTemporary(name) && !ScoreFile::isStaleTemporary(name))
+                stale.emplace_back(name);
+        });
+    for (const std::string& name : stale)
+        AtomicFile::removeStaleTemporary(folder, name);
+}
+
+} // namespace
+
+// Runs into one folder take turns, so that they never number two pictures alike. The lock is
+// a file of the user's runtime folder named by the deck folder's identity, not a file in the deck
+// (a killed run would leave it there), nor the folder itself, which the quiz holds while it plays
+// and a deck may grow meanwhile. Where no such file can be had, runs go unlocked as before.
+class DeckWriter::DeckLock {
+public:
+    explicit DeckLock(const Folder& folder) {
+        struct stat status {};
+        if (::fstat(folder.fd(), &status) != 0)
+            return;
+        const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+        char name[96];
+        std::snprintf(name, sizeof name, "/quorvals-deck-%llx-%llx.lock",
+                      static_cast<unsigned long long>(status.st_dev),
+                      static_cast<unsigned long long>(status.st_ino));
+        const std::string path =
+            (runtime && runtime[0] == '/' ? runtime : "/tmp") + std::string(name);
+        FFd = ::open(path.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
+        if (FFd < 0)
+            return;
+        if (::flock(FFd, LOCK_EX | LOCK_NB) != 0) {
+            std::fprintf(stderr, "Waiting for another quorvals-deck run into %s...\n",
+                         folder.path().c_str());
+            while (::flock(FFd, LOCK_EX) != 0 && errno == EINTR) {
+            }
+        }
+    }
+    ~DeckLock() {
+        if (FFd >= 0)
+            ::close(FFd);
+    }
+    DeckLock(const DeckLock&) = delete;
+    DeckLock& operator=(const DeckLock&) = delete;
+
+private:
+    int FFd = -1;
+};
 
 namespace {
 
@@ -256,7 +322,7 @@ private:
     std::vector<std::thread> FThreads;
 };
 
-thread_local std::string tConcernedFile;
+thread_local std::string tConcernedFile; // the file Qt's messages on this thread concern
 
 } // namespace
 
@@ -295,15 +361,25 @@ void writeNewFileWhole(const Folder& folder, const std::string& name, std::strin
     file.commit();
 }
 
-DeckWriter::DeckWriter(std::string folder, WriteOptions options)
-    : FFolder(std::move(folder)), FOptions(options), FPipeline(std::make_unique<Pipeline>()) {
+DeckWriter::DeckWriter(std::string folder, WriteOptions options, SystemCalls calls)
+    : FFolder(std::move(folder)), FOptions(options), FPipeline(std::make_unique<Pipeline>()),
+      FCalls(std::move(calls)) {
     while (FFolder.size() > 1 && FFolder.back() == '/')
         FFolder.pop_back();
-    const QFileInfo folderInfo(QString::fromStdString(FFolder));
-    if (folderInfo.exists() && !folderInfo.isDir())
+    // By the name's bytes, so that a folder named in any encoding is found.
+    struct stat status {};
+    const bool exists = ::stat(FFolder.c_str(), &status) == 0;
+    if (!exists && ::lstat(FFolder.c_str(), &status) == 0 && S_ISLNK(status.st_mode)) {
+        std::string target(4096, '\0');
+        const ssize_t length = ::readlink(FFolder.c_str(), target.data(), target.size());
+        target.resize(length > 0 ? std::size_t(length) : 0);
+        throw std::runtime_error("Cannot create folder \"" + FFolder +
+                                 "\": it is a symbolic link to \"" + target +
+                                 "\", which does not exist");
+    }
+    if (exists && !S_ISDIR(status.st_mode))
         throw std::runtime_error("\"" + FFolder + "\" is not a folder");
-    // A folder made here is empty, so numbering starts at 1.
-    if (!folderInfo.exists() && !FOptions.dryRun) {
+    if (!exists && !FOptions.dryRun) {
         for (std::filesystem::path missing = FFolder;
              !missing.empty() && !std::filesystem::exists(missing);
              missing = missing.parent_path()) {
@@ -315,9 +391,16 @@ DeckWriter::DeckWriter(std::string folder, WriteOptions options)
         std::filesystem::create_directories(FFolder, error);
         if (error)
             throw std::runtime_error("Cannot create folder \"" + FFolder + "\". " +
-                                     error.message());
+                                     error.message() + namedCause(error.value()));
+        FCreatedFolder = true;
     }
-    if (folderInfo.exists()) {
+    if (!FOptions.dryRun) {
+        FOpenFolder.emplace(FFolder);
+        FLock = std::make_unique<DeckLock>(*FOpenFolder);
+        removeStaleTemporaries(*FOpenFolder);
+    }
+    // Numbered under the lock, so that two runs into one folder never take the same numbers.
+    if (exists || FCreatedFolder) {
         long long highest = 0;
         PictureFolder::list(FFolder, [&](const PictureFolder::Entry& entry) {
             highest = std::max(highest, pictureNumberOf(entry.name));
@@ -332,10 +415,19 @@ DeckWriter::DeckWriter(std::string folder, WriteOptions options)
 }
 
 DeckWriter::~DeckWriter() {
-    // A run that made nothing leaves no empty folder behind; one that holds anything stays.
-    if (FMade == 0)
-        for (const std::string& created : FCreated)
-            ::rmdir(created.c_str());
+    // Also when the run ends in an error before its summary.
+    removeCreatedFoldersIfEmpty();
+}
+
+void DeckWriter::removeCreatedFoldersIfEmpty() {
+    if (FMade > 0 || FCreated.empty())
+        return;
+    // A run that made nothing leaves nothing behind, not even the folders it made.
+    FLock.reset();
+    FOpenFolder.reset();
+    for (const std::string& created : FCreated)
+        ::rmdir(created.c_str());
+    FCreated.clear();
 }
 
 void DeckWriter::report(const std::string& where, const std::string& label,
@@ -349,6 +441,10 @@ void DeckWriter::report(const std::string& where, const std::string& label,
 
 void DeckWriter::queueRefusal(const std::string& where, std::string label,
                               const std::string& reason) {
+    if (FDiskFull) {
+        ++FNotMade;
+        return;
+    }
     if (FPipeline->pending.empty())
         report(where, label, reason);
     else
@@ -367,8 +463,12 @@ void DeckWriter::refuseEntry(const std::string& where, std::string_view text,
 
 void DeckWriter::add(const std::string& where, std::string_view given,
                      const std::function<DrawJob()>& prepare) {
-    Pipeline& pipeline = *FPipeline;
+    if (FDiskFull) {
+        ++FNotMade;
+        return;
+    }
     const std::string answer = answerAsMade(given);
+    Pipeline& pipeline = *FPipeline;
     // Numbered as if every picture before it will be written.
     auto reason = answerRefusal(answer, FNextNumber + pipeline.drawings);
     if (reason && pipeline.drawings > 0) {
@@ -407,6 +507,10 @@ void DeckWriter::flush() {
 }
 
 void DeckWriter::commit(Pending& pending) {
+    if (FDiskFull) {
+        ++FNotMade;
+        return;
+    }
     if (!pending.encoded.valid()) {
         report(pending.where, pending.label, pending.refusal);
         return;
@@ -422,11 +526,14 @@ void DeckWriter::commit(Pending& pending) {
         std::printf("%s/%s\n", FFolder.c_str(), name.c_str());
     } else {
         try {
-            if (!FOpenFolder)
-                FOpenFolder.emplace(FFolder);
             writeNewFileWhole(*FOpenFolder, name, encoded.bytes, FCalls);
-        } catch (const std::runtime_error& error) {
-            report(pending.where, pending.label, error.what());
+        } catch (const QuizError& error) {
+            // A full disk fails every picture after it the same way: one message says it all.
+            if (error.systemError() == ENOSPC || error.systemError() == EDQUOT)
+                FDiskFull = error.what();
+            else
+                report(pending.where, pending.label,
+                       error.what() + namedCause(error.systemError()));
             return;
         }
     }
@@ -473,6 +580,13 @@ int DeckWriter::finish() {
         if (const Folder folder(FFolder); folder.fd() >= 0)
             ::syncfs(folder.fd());
     }
+    if (FDiskFull) {
+        ++FNotMade; // the picture that met the full disk
+        std::fprintf(stderr, "%s\nThe disk is full: made %d picture%s in %s, %d not made\n",
+                     FDiskFull->c_str(), FMade, FMade == 1 ? "" : "s", FFolder.c_str(), FNotMade);
+    }
+    removeCreatedFoldersIfEmpty();
+    FLock.reset();
     if (!FOptions.quiet) {
         const std::string refusedText =
             (FRefused ? ", refused " + std::to_string(FRefused) : std::string()) +
@@ -485,7 +599,7 @@ int DeckWriter::finish() {
                         FOptions.dryRun ? "Would make" : "Made", FMade, FMade == 1 ? "" : "s",
                         FFolder.c_str(), FNextNumber - FMade, FNextNumber - 1, refusedText.c_str());
     }
-    return FRefused ? 1 : 0;
+    return FRefused || FDiskFull ? 1 : 0;
 }
 
 } // namespace quorvals

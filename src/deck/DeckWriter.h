@@ -20,6 +20,7 @@ namespace quorvals {
 // Why an answer cannot become the name of picture number `number`, or nothing when the quiz
 // would ask for it exactly.
 std::optional<std::string> answerRefusal(std::string_view answer, long long number);
+
 // Why a character of an answer keeps anyone from typing it: a control character (below U+0020,
 // U+007F, U+0080 to U+009F), an invisible one (zero-width space, byte order mark, line and
 // paragraph separators, direction marks and the like), or a space other than the plain one;
@@ -71,9 +72,9 @@ private:
 // warned of. Nothing existing is replaced.
 class DeckWriter {
 public:
-    // Creates the folder unless this is a dry run, and removes it again when the run makes
-    // nothing in it. Throws std::runtime_error when it cannot be created.
-    DeckWriter(std::string folder, WriteOptions options);
+    // Creates the folder unless this is a dry run, and removes it again, with the folders made
+    // for it, when the run makes nothing in it. Throws std::runtime_error when it cannot.
+    DeckWriter(std::string folder, WriteOptions options, SystemCalls calls = SystemCalls::real());
 
     // How many pictures the run will try, for the progress line.
     void setTotal(int total) { FTotal = total; }
@@ -102,11 +103,13 @@ public:
 private:
     struct Pending;
     struct Pipeline;
+    class DeckLock;
 
     void report(const std::string& where, const std::string& label, const std::string& reason);
     void queueRefusal(const std::string& where, std::string label, const std::string& reason);
     void commit(Pending& pending);
     void warnOfSharedAnswers();
+    void removeCreatedFoldersIfEmpty();
     void commitFirst();
     void showProgress(bool last);
 
@@ -126,8 +129,12 @@ private:
     std::chrono::steady_clock::time_point FStart;
     std::chrono::steady_clock::time_point FLastProgress;
     std::unique_ptr<Pipeline> FPipeline; // what is added and not yet written, in order
-    std::optional<Folder> FOpenFolder;   // once the first picture is written
-    SystemCalls FCalls = SystemCalls::real();
+    std::optional<Folder> FOpenFolder;   // unless this is a dry run
+    std::unique_ptr<DeckLock> FLock;
+    bool FCreatedFolder = false;
+    std::optional<std::string> FDiskFull; // the message of the first write that found it full
+    int FNotMade = 0;                     // pictures not tried once the disk was full
+    SystemCalls FCalls;
 };
 
 // Writes the bytes as a new file, whole or not at all, never replacing one, and with Ctrl-C held

@@ -100,7 +100,9 @@ void AtomicFile::open() {
     if (FExists) {
         if (FOld.st_uid != ::geteuid() || FOld.st_gid != ::getegid())
             (void)!::fchown(FFd, FOld.st_uid, FOld.st_gid); // only where the system allows
-        if (::fchmod(FFd, FOld.st_mode & 0777) != 0)
+        // A file system that keeps no modes (FAT through FUSE, say) is no reason to lose a save.
+        if (FCalls.fchmod(FFd, FOld.st_mode & 0777) != 0 && errno != ENOSYS &&
+            errno != EOPNOTSUPP && errno != EPERM)
             fail(errno);
     }
     FBuffer.reserve(kBufferSize);
@@ -169,7 +171,7 @@ void AtomicFile::discard() {
 void AtomicFile::fail(int error) {
     // Cleans up here too: a failure in the constructor never reaches the destructor.
     discard();
-    throw QuizError("Cannot create file \"" + FPath + "\". " + std::strerror(error));
+    throw QuizError("Cannot create file \"" + FPath + "\". " + std::strerror(error), error);
 }
 
 void AtomicFile::write(std::string_view bytes) {
@@ -250,6 +252,12 @@ void AtomicFile::commitInPlace() {
 
 bool AtomicFile::isStaleTemporary(std::string_view entry, std::string_view name) {
     return isTemporaryName(entry, temporaryPrefix(name));
+}
+
+bool AtomicFile::isTemporary(std::string_view entry) {
+    const std::size_t mark = entry.rfind(kTemporaryMark);
+    return entry.starts_with('.') && mark != std::string_view::npos && mark > 1 &&
+           isTemporaryName(entry, entry.substr(0, mark + kTemporaryMark.size()));
 }
 
 void AtomicFile::removeStaleTemporary(const Folder& folder, const std::string& entry) {

@@ -42,6 +42,8 @@ public:
     // short: whether a folder entry is one, and its removal, best effort. Only while no other
     // process may be saving that file there.
     static bool isStaleTemporary(std::string_view entry, std::string_view name);
+    // Whether a folder entry is a temporary of any file's save.
+    static bool isTemporary(std::string_view entry);
     static void removeStaleTemporary(const Folder& folder, const std::string& entry);
 
 private:

@@ -16,6 +16,8 @@ struct SystemCalls {
     std::function<int(int fromFolder, const char* from, int toFolder, const char* to)>
         renameNoReplace;
 
+    std::function<int(int fd, mode_t mode)> fchmod;
+
     static SystemCalls real();
 };
 
