@@ -275,7 +275,12 @@ int makeAnkiDeck(const AnkiRequest& request) {
     for (const CardPlan& plan : plans) {
         const std::string answer = plan.answer.toStdString();
         if (!plan.refusal.empty()) {
-            writer.refuse(plan.where, answer, plan.refusal);
+            // Without an answer, the card is named by what it would show.
+            const QString shown = fieldContentOfHtml(plan.pictureHtml).answer;
+            if (answer.empty() && !shown.isEmpty())
+                writer.refuseEntry(plan.where, shown.toStdString(), plan.refusal);
+            else
+                writer.refuse(plan.where, answer, plan.refusal);
             continue;
         }
         const FieldContent side = fieldContentOfHtml(plan.pictureHtml);

@@ -115,7 +115,8 @@ TEST(AnkiDeck, EveryFormMakesTheSameDeck) {
         EXPECT_EQ(
             run.err,
             place + ": note 5, card 1: refused \"bell\": the picture side holds only a sound\n" +
-                place + ": note 6, card 1: refused \"\": the answer field \"Back\" is empty\n" +
+                place +
+                ": note 6, card 1: refused entry \"smile\": the answer field \"Back\" is empty\n" +
                 place +
                 ": note 7, card 1: refused \"broken\": the image \"broken.png\": "
                 "cannot read the image: Unsupported image format\n" +
@@ -174,8 +175,8 @@ TEST(AnkiDeck, DeckTakesItsSubdecksAndFieldsTakeNamesOrNumbers) {
     const test::Run fields =
         test::runDeck({"anki", "--quiet", "--deck", "Geography", "--fields", "Back,1", package,
                        QString::fromStdString(folder / "fields")});
-    EXPECT_NE(fields.err.find(
-                  "note 2, card 1: refused \"\": the answer field \"Front\" holds only an image"),
+    EXPECT_NE(fields.err.find("note 2, card 1: refused entry \"Japan\": the answer field \"Front\" "
+                              "holds only an image"),
               std::string::npos)
         << fields.err;
 
@@ -242,7 +243,7 @@ TEST(AnkiDeck, PackagesWrittenByOtherPrograms) {
         {"genanki-js.apkg",
          {},
          {"cat", "猫", "sun", "Tokyo", "Japan"},
-         "note 2, card 2: refused \"\": the answer field \"Front\" holds only an image\n"},
+         "note 2, card 2: refused entry \"sun\": the answer field \"Front\" holds only an image\n"},
         {"genanki-js.apkg", {"--deck", "Languages::Places"}, {"Tokyo", "Japan"}, ""},
         {"genanki-js.apkg",
          {"--deck", "languages"},
