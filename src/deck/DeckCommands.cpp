@@ -109,11 +109,11 @@ Drawing drawFromReader(QImageReader& reader, const std::function<Drawing()>& bit
                    std::to_string(QImageReader::allocationLimit()) + " MB";
         return bitmap();
     } else if ((size.width() > 2 * kPictureWidth || size.height() > 2 * kPictureHeight) &&
-               reader.supportsOption(QImageIOHandler::ScaledSize)) {
+               format == "jpeg") {
         // A photo is decoded at a fraction of its size where the format can (JPEG's scaled
         // decoding), which is quick and small; twice the box leaves the final scaling smooth.
-        // Elsewhere Qt decodes it whole all the same and only scales it once more, which a
-        // package's thousands of PNGs pay for.
+        // Other formats (PNG among them) are decoded whole all the same and only scaled once
+        // more, which a package's thousands of PNGs pay for.
         reader.setScaledSize(
             size.scaled(2 * kPictureWidth, 2 * kPictureHeight, Qt::KeepAspectRatioByExpanding));
     }
