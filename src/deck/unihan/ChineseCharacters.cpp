@@ -275,11 +275,7 @@ std::vector<ChineseCharacter> ranked(const Database& database, ChineseScript scr
                 QString::fromUtf8(own.definition.empty() ? simplified.definition : own.definition));
         std::string_view cantonese = firstWord(own.cantonese);
         if (cantonese.empty())
-            cantonese = firstWord(
-                traditional
-                    ? simplified.cantonese
-                    : database.readingsOf(traditionalOf(database, rank.codePoint, rank.chosen))
-                          .cantonese);
+            cantonese = firstWord(simplified.cantonese);
         characters.push_back(ChineseCharacter{
             textOf(rank.shown), meaning,
             rank.reading.empty() ? QString()
