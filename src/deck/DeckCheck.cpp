@@ -1,9 +1,9 @@
 #include "DeckCheck.h"
 
-#include "DeckWriter.h"
-#include "PictureLoader.h"
-#include "PictureFolder.h"
 #include "CaseFold.h"
+#include "DeckWriter.h"
+#include "PictureFolder.h"
+#include "PictureLoader.h"
 #include "PictureRules.h"
 
 #include <algorithm>
@@ -100,9 +100,9 @@ DeckCheck checkDeck(const std::string& folder) {
     }
     check.showable = int(showable.size());
     if (check.showable < kOptionCount)
-        check.problems.push_back(
-            "the quiz needs at least " + std::to_string(kOptionCount) +
-            " pictures it can show; this deck has " + std::to_string(check.showable));
+        check.problems.push_back("the quiz needs at least " + std::to_string(kOptionCount) +
+                                 " pictures it can show; this deck has " +
+                                 std::to_string(check.showable));
     return check;
 }
 

@@ -1,10 +1,10 @@
 #include "DeckStatus.h"
 
+#include "IntegerText.h"
 #include "PictureFolder.h"
+#include "PictureRules.h"
 #include "scores/ScoreFile.h"
 #include "scores/ScoreStore.h"
-#include "IntegerText.h"
-#include "PictureRules.h"
 
 #include <cstdio>
 

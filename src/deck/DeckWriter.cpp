@@ -192,6 +192,7 @@ private:
 struct DeckWriter::Pending {
     std::string where;
     std::string answer;
+    std::string shows;
     std::string refusal;          // when it was refused before drawing
     std::future<Encoded> encoded; // otherwise
 };
@@ -276,11 +277,11 @@ void DeckWriter::refuse(const std::string& where, std::string_view answer,
     if (FPipeline->pending.empty())
         report(where, answer, reason);
     else
-        FPipeline->pending.push_back({where, std::string(answer), reason, {}});
+        FPipeline->pending.push_back({where, std::string(answer), {}, reason, {}});
 }
 
 void DeckWriter::add(const std::string& where, std::string_view answer,
-                     const std::function<DrawJob()>& prepare) {
+                     const std::function<DrawJob()>& prepare, const QString& shows) {
     Pipeline& pipeline = *FPipeline;
     // Numbered as if every picture before it will be written.
     auto reason = answerRefusal(answer, FNextNumber + pipeline.drawings);
@@ -296,8 +297,17 @@ void DeckWriter::add(const std::string& where, std::string_view answer,
     }
     if (!pipeline.threads)
         pipeline.threads = std::make_unique<DrawingThreads>();
-    pipeline.pending.push_back(
-        {where, std::string(answer), {}, pipeline.threads->submit(prepare(), FOptions.dryRun)});
+    // One line a picture in the listing, whatever the text holds.
+    QString listed = shows;
+    for (QChar& c : listed)
+        if (c.category() == QChar::Other_Control || c == QChar::LineSeparator ||
+            c == QChar::ParagraphSeparator)
+            c = u' ';
+    pipeline.pending.push_back({where,
+                                std::string(answer),
+                                listed.toStdString(),
+                                {},
+                                pipeline.threads->submit(prepare(), FOptions.dryRun)});
     ++pipeline.drawings;
     while (pipeline.pending.size() > kDrawnAhead)
         commitFirst();
@@ -329,7 +339,8 @@ void DeckWriter::commit(Pending& pending) {
     // Never longer than when it was accepted: numbers only fall back when a picture fails.
     const std::string name = pictureName(FNextNumber, pending.answer);
     if (FOptions.dryRun) {
-        std::printf("%s/%s\n", FFolder.c_str(), name.c_str());
+        std::printf("%s/%s%s%s\n", FFolder.c_str(), name.c_str(), pending.shows.empty() ? "" : "  ",
+                    pending.shows.c_str());
     } else {
         try {
             writeNewFileWhole(FFolder, name, encoded.bytes);

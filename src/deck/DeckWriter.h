@@ -48,9 +48,9 @@ public:
     // `where` names the input ("words.txt:3"); `prepare` runs at once, in the order of the
     // calls, and only for an answer that is accepted. The job it returns draws on other
     // threads while earlier pictures are written; files, numbers and messages come out in the
-    // order of the calls all the same.
+    // order of the calls all the same. `shows` is what the picture draws, for a dry run's listing.
     void add(const std::string& where, std::string_view answer,
-             const std::function<DrawJob()>& prepare);
+             const std::function<DrawJob()>& prepare, const QString& shows = {});
     void refuse(const std::string& where, std::string_view answer, const std::string& reason);
     // Writes and reports everything added so far; call it before printing anything else.
     void flush();

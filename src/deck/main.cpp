@@ -166,17 +166,26 @@ int runPictures(int argc, char** argv) {
 
 int runChinese(int argc, char** argv) {
     const Arguments arguments =
-        parse(argc, argv, {"--first", "--count", "--answer", "--font", "--unihan"}, kWriteFlags);
+        parse(argc, argv, {"--first", "--count", "--answer", "--script", "--font", "--unihan"},
+              kWriteFlags);
     if (arguments.positional.size() != 1)
         throw UsageError("chinese needs a DIR");
     const int first = positiveNumber("--first", arguments.value("--first", "1"));
     const int count = positiveNumber("--count", arguments.value("--count", "100"));
+    const std::map<std::string, ChineseAnswer> answers = {{"meaning", ChineseAnswer::Meaning},
+                                                          {"pinyin", ChineseAnswer::Pinyin},
+                                                          {"jyutping", ChineseAnswer::Jyutping}};
     const std::string answerKind = arguments.value("--answer", "meaning");
-    if (answerKind != "meaning" && answerKind != "pinyin")
-        throw UsageError("--answer is meaning or pinyin, not \"" + answerKind + "\"");
+    if (!answers.count(answerKind))
+        throw UsageError("--answer is meaning, pinyin or jyutping, not \"" + answerKind + "\"");
+    const std::string script = arguments.value("--script", "simplified");
+    if (script != "simplified" && script != "traditional")
+        throw UsageError("--script is simplified or traditional, not \"" + script + "\"");
 
     return makeChineseDeck(
-        {first, count, answerKind == "pinyin", QString::fromStdString(arguments.value("--font")),
+        {first, count, answers.at(answerKind),
+         script == "traditional" ? ChineseScript::Traditional : ChineseScript::Simplified,
+         QString::fromStdString(arguments.value("--font")),
          QString::fromStdString(arguments.value("--unihan", "/usr/share/unicode")),
          arguments.positional[0], writeOptions(arguments)});
 }
