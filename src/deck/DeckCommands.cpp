@@ -189,11 +189,16 @@ std::string checkReport(const DeckCheck& check) {
     std::string report;
     for (const std::string& problem : check.problems)
         report += problem + "\n";
+    for (const std::string& note : check.notes)
+        report += "note: " + note + "\n";
     report += std::to_string(check.pictures) + " picture" + (check.pictures == 1 ? "" : "s") +
               ", " + std::to_string(check.showable) + " the quiz can show: " +
               (check.sound() ? "the deck is sound"
                              : std::to_string(check.problems.size()) + " problem" +
                                    (check.problems.size() == 1 ? "" : "s")) +
+              (check.notes.empty() ? ""
+                                   : " (" + std::to_string(check.notes.size()) + " note" +
+                                         (check.notes.size() == 1 ? "" : "s") + ")") +
               "\n";
     return report;
 }

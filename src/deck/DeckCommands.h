@@ -83,7 +83,7 @@ int writeReadyCards(const ReadyCards& chosen, long long first, long long count,
                     const std::string& what, CardPainter& painter, const std::string& folder,
                     WriteOptions options);
 
-// What check prints, the summary line last.
+// What check prints: the problems, the notes, and the summary line last.
 std::string checkReport(const DeckCheck& check);
 
 } // namespace quorvals

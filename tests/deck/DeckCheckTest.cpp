@@ -48,12 +48,15 @@ TEST(DeckCheck, ReportsWhatTheQuizWouldMakeOfEachPicture) {
         "7.broken.bmp: the quiz cannot show it: Bitmap image is not valid",
         "8.a=b.bmp: the name holds \"=\" or a line break, so scores.txt cannot keep its score",
         "10.folder.bmp: the quiz cannot show it: not a regular file",
-        "the answer \"caf\u00e9\" is shared by 11.caf\u00e9.bmp, 12.cafe\u0301.bmp",
-        "the answer \"fire\" is shared by 2.fire.bmp, 4.fire.bmp, 9.fire.BMP",
         "the quiz takes 9.FIRE.bmp, 9.fire.BMP for one picture: their names differ only in "
         "letter case",
     };
     EXPECT_EQ(check.problems, expected);
+    // Shared answers the quiz handles by its own rules: notes, not problems.
+    EXPECT_EQ(check.notes,
+              (std::vector<std::string>{
+                  "the answer \"caf\u00e9\" is shared by 11.caf\u00e9.bmp, 12.cafe\u0301.bmp",
+                  "the answer \"fire\" is shared by 2.fire.bmp, 4.fire.bmp, 9.fire.BMP"}));
 }
 
 TEST(DeckCheck, ASoundDeckAndOneTooSmall) {
@@ -67,6 +70,12 @@ TEST(DeckCheck, ASoundDeckAndOneTooSmall) {
     const test::Run run = test::runDeck({"check", QString::fromStdString(folder.path())});
     EXPECT_EQ(run.exitCode, 0);
     EXPECT_EQ(run.out, "4 pictures, 4 the quiz can show: the deck is sound\n");
+    // Homophones, as a reading deck has them, leave the deck sound.
+    folder.write("5.a.bmp", bitmap(1, 1));
+    const test::Run shared = test::runDeck({"check", QString::fromStdString(folder.path())});
+    EXPECT_EQ(shared.exitCode, 0);
+    EXPECT_EQ(shared.out, "note: the answer \"a\" is shared by 1.a.bmp, 5.a.bmp\n"
+                          "5 pictures, 5 the quiz can show: the deck is sound (1 note)\n");
     EXPECT_EQ(test::runDeck({"check", QString::fromStdString(folder / "missing")}).exitCode, 2);
 }
 
