@@ -200,10 +200,16 @@ int runCheck(int argc, char** argv) {
 }
 
 int runStatus(int argc, char** argv) {
-    const Arguments arguments = parse(argc, argv, {}, {});
+    const Arguments arguments = parse(argc, argv, {"--sheet"}, {});
     if (arguments.positional.size() != 1)
         throw UsageError("status needs a DIR");
-    std::fputs(statusTable(deckStatus(arguments.positional[0])).c_str(), stdout);
+    const DeckStatus status = deckStatus(arguments.positional[0]);
+    std::fputs(statusTable(status).c_str(), stdout);
+    if (arguments.values.count("--sheet")) {
+        const std::string path = arguments.value("--sheet");
+        writeStatusSheet(statusSheet(arguments.positional[0], status), path);
+        std::printf("Drew the sheet %s\n", path.c_str());
+    }
     return 0;
 }
 

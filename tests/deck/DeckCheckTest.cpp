@@ -89,8 +89,8 @@ TEST(DeckStatus, CountsEachPictureOnceByItsScoreLine) {
     const DeckStatus status = deckStatus(folder.path());
     EXPECT_EQ(status.learned, 2);
     EXPECT_EQ(status.inProgress, 2);
-    EXPECT_EQ(status.fresh, 1);
-    EXPECT_EQ(status.neverSeen, 2);
+    EXPECT_EQ(status.notYetLearned, 1);
+    EXPECT_EQ(status.noLine, 2);
     EXPECT_EQ(status.unreadable, 1);
 
     const std::string before = folder.read("scores.txt");
@@ -98,12 +98,70 @@ TEST(DeckStatus, CountsEachPictureOnceByItsScoreLine) {
     EXPECT_EQ(run.exitCode, 0);
     EXPECT_EQ(run.out, "learned (3 or more)       2  ########......................  25%\n"
                        "in progress (1, 2)        2  ########......................  25%\n"
-                       "new (0)                   1  ####..........................  13%\n"
-                       "never seen                2  ########......................  25%\n"
+                       "not yet learned (0)       1  ####..........................  13%\n"
+                       "no line yet               2  ########......................  25%\n"
                        "score not a number        1  ####..........................  13%\n"
-                       "pictures                  8\n");
+                       "pictures                  8\n"
+                       "The quiz enters pictures added since its last save at 0.\n");
     EXPECT_EQ(folder.read("scores.txt"), before);
     EXPECT_EQ(folder.listingOrder().size(), 9u);
+}
+
+std::string filled(QRgb colour) {
+    return encodeBmp(97, 89, std::vector<std::uint32_t>(97 * 89, colour));
+}
+
+TEST(DeckStatus, TheSheetFramesEachPictureByItsStateLearnedLast) {
+    test::ensureGuiApplication();
+    TempFolder folder;
+    folder.write("1.red.bmp", filled(0xFFFF0000));
+    folder.write("2.green.bmp", filled(0xFF00FF00));
+    folder.write("3.blue.bmp", filled(0xFF0000FF));
+    folder.write("4.black.bmp", filled(0xFF000000));
+    folder.write("5.broken.bmp", "BM and nothing more");
+    folder.write("scores.txt",
+                 "1.red.bmp=3\r\n2.green.bmp=0\r\n3.blue.bmp=1\r\n5.broken.bmp=2\r\n");
+    const std::string sheet = folder / "progress.png";
+    const test::Run run = test::runDeck({"status", "--sheet", QString::fromStdString(sheet),
+                                         QString::fromStdString(folder.path())});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_NE(run.out.find("Drew the sheet " + sheet + "\n"), std::string::npos) << run.out;
+
+    const QImage image(QString::fromStdString(sheet));
+    ASSERT_FALSE(image.isNull());
+    // No line yet, then 0, then in progress by score, learned last; a picture the quiz cannot
+    // show keeps its place, crossed out on white.
+    const struct {
+        QRgb picture;
+        PictureState state;
+    } expected[] = {
+        {0xFF000000, PictureState::NoLine},     {0xFF00FF00, PictureState::NotYetLearned},
+        {0xFF0000FF, PictureState::InProgress}, {0xFFFFFFFF, PictureState::InProgress},
+        {0xFFFF0000, PictureState::Learned},
+    };
+    for (int i = 0; i < 5; ++i) {
+        const QRect box = statusSheetPicture(i, 5);
+        EXPECT_EQ(image.pixel(box.left() + 10, box.top() + 30), expected[i].picture) << i;
+        EXPECT_EQ(QColor(image.pixel(box.left() - 2, box.center().y())),
+                  statusSheetFrame(expected[i].state))
+            << i;
+    }
+    // The scores are written under the frames: some dark pixels below each.
+    for (int i = 0; i < 5; ++i) {
+        const QRect box = statusSheetPicture(i, 5);
+        int dark = 0;
+        for (int y = box.bottom() + 6; y < box.bottom() + 20; ++y)
+            for (int x = box.left(); x <= box.right(); ++x)
+                dark += qGray(image.pixel(x, y)) < 128;
+        EXPECT_GT(dark, 3) << i;
+    }
+}
+
+TEST(DeckStatus, AMissingFolderIsSaidToBeMissing) {
+    TempFolder folder;
+    const test::Run run = test::runDeck({"status", QString::fromStdString(folder / "gone")});
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_EQ(run.err, "quorvals-deck: The deck folder \"" + folder / "gone" + "\" is missing\n");
 }
 
 } // namespace
