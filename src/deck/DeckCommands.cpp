@@ -138,9 +138,9 @@ int makePictureDeck(const PicturesRequest& request) {
 }
 
 int writeReadyCards(const ReadyCards& chosen, long long first, long long count,
-                    const std::string& what, CardPainter& painter, const std::string& folder,
-                    WriteOptions options) {
-    if (const std::string line = passedOverLine(chosen, what); !line.empty())
+                    const std::string& one, const std::string& many, CardPainter& painter,
+                    const std::string& folder, WriteOptions options) {
+    if (const std::string line = passedOverLine(chosen, one, many); !line.empty())
         std::fprintf(stderr, "%s\n", line.c_str());
     if (!chosen.rankedEnough)
         std::fprintf(stderr,
@@ -181,7 +181,7 @@ int makeChineseDeck(const ChineseRequest& request) {
         chooseReadyCards(ranked, request.first, request.count, !meaning,
                          meaning ? answersInFolder(request.folder) : std::set<std::string>{},
                          [&](const QString& text) { return painter.missingCharacter(text); });
-    return writeReadyCards(chosen, request.first, request.count, "character", painter,
+    return writeReadyCards(chosen, request.first, request.count, "character", "characters", painter,
                            request.folder, request.options);
 }
 

@@ -80,8 +80,8 @@ int makeChineseDeck(const ChineseRequest& request);
 
 // Draws a ready deck's cards, after one line on what was passed over; the exit status.
 int writeReadyCards(const ReadyCards& chosen, long long first, long long count,
-                    const std::string& what, CardPainter& painter, const std::string& folder,
-                    WriteOptions options);
+                    const std::string& one, const std::string& many, CardPainter& painter,
+                    const std::string& folder, WriteOptions options);
 
 // What check prints: the problems, the notes, and the summary line last.
 std::string checkReport(const DeckCheck& check);

@@ -68,12 +68,13 @@ ReadyCards chooseReadyCards(const std::vector<RankedEntry>& ranked, long long fi
     return chosen;
 }
 
-std::string passedOverLine(const ReadyCards& cards, const std::string& what) {
+std::string passedOverLine(const ReadyCards& cards, const std::string& one,
+                           const std::string& many) {
     const std::size_t passed = cards.passedOver.size();
     if (passed == 0)
         return {};
-    std::string line = "Passed over " + std::to_string(passed) + " " + what +
-                       (passed == 1 ? "" : "s") + " this deck cannot ask: ";
+    std::string line = "Passed over " + std::to_string(passed) + " " + (passed == 1 ? one : many) +
+                       " this deck cannot ask: ";
     for (std::size_t i = 0; i < passed && i < kNamedInLine; ++i)
         line += (i ? "; " : "") + cards.passedOver[i];
     if (passed > kNamedInLine)

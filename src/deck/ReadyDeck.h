@@ -41,7 +41,8 @@ ReadyCards chooseReadyCards(const std::vector<RankedEntry>& ranked, long long fi
                             const DrawCheck& cannotDraw = {});
 
 // The one line that says what was passed over, naming the first few; empty when nothing was.
-std::string passedOverLine(const ReadyCards& cards, const std::string& what);
+std::string passedOverLine(const ReadyCards& cards, const std::string& one,
+                           const std::string& many);
 
 // The answers of the pictures already in a folder, as the quiz compares them; none when it
 // does not exist.

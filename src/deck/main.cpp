@@ -3,6 +3,7 @@
 
 #include "DeckCommands.h"
 #include "DeckStatus.h"
+#include "JapaneseDeck.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -190,6 +191,48 @@ int runChinese(int argc, char** argv) {
          arguments.positional[0], writeOptions(arguments)});
 }
 
+int runJapanese(int argc, char** argv) {
+    const Arguments arguments = parse(
+        argc, argv,
+        {"--first", "--count", "--grade", "--jlpt", "--answer", "--lang", "--font", "--kanjidic"},
+        kWriteFlags);
+    if (arguments.positional.size() != 1)
+        throw UsageError("japanese needs a DIR");
+    JapaneseRequest request;
+    request.first = positiveNumber("--first", arguments.value("--first", "1"));
+    request.count = positiveNumber("--count", arguments.value("--count", "100"));
+    if (arguments.values.count("--grade")) {
+        request.grade = positiveNumber("--grade", arguments.value("--grade"));
+        if (request.grade > 6)
+            throw UsageError("--grade is a school grade from 1 to 6, not " +
+                             std::to_string(request.grade));
+    }
+    if (arguments.values.count("--jlpt")) {
+        std::string level = arguments.value("--jlpt");
+        if (level.size() == 2 && (level[0] == 'N' || level[0] == 'n'))
+            level.erase(0, 1);
+        request.jlpt = positiveNumber("--jlpt", level);
+        if (request.jlpt > 4)
+            throw UsageError("--jlpt is a level of KANJIDIC2 from 1 to 4, not " + level);
+    }
+    const std::map<std::string, KanjiAnswer> answers = {
+        {"meaning", KanjiAnswer::Meaning}, {"on", KanjiAnswer::On}, {"kun", KanjiAnswer::Kun}};
+    const std::string answerKind = arguments.value("--answer", "meaning");
+    if (!answers.count(answerKind))
+        throw UsageError("--answer is meaning, on or kun, not \"" + answerKind + "\"");
+    request.answer = answers.at(answerKind);
+    const std::string language = arguments.value("--lang", "en");
+    if (language != "en" && language != "fr" && language != "es" && language != "pt")
+        throw UsageError("--lang is en, fr, es or pt, not \"" + language + "\"");
+    request.language = QString::fromStdString(language);
+    request.font = QString::fromStdString(arguments.value("--font"));
+    if (arguments.values.count("--kanjidic"))
+        request.kanjidic = QString::fromStdString(arguments.value("--kanjidic"));
+    request.folder = arguments.positional[0];
+    request.options = writeOptions(arguments);
+    return makeJapaneseDeck(request);
+}
+
 int runCheck(int argc, char** argv) {
     const Arguments arguments = parse(argc, argv, {}, {});
     if (arguments.positional.size() != 1)
@@ -236,8 +279,8 @@ int main(int argc, char** argv) {
             return 0;
         }
     const std::map<std::string, int (*)(int, char**)> commands = {
-        {"words", runWords}, {"pictures", runPictures}, {"chinese", runChinese},
-        {"check", runCheck}, {"status", runStatus},
+        {"words", runWords},       {"pictures", runPictures}, {"chinese", runChinese},
+        {"japanese", runJapanese}, {"check", runCheck},       {"status", runStatus},
     };
     const auto found = commands.find(command);
     if (found == commands.end()) {

@@ -153,7 +153,7 @@ TEST(ChooseReadyCards, PassesOverWhatItCannotAskAndStillMakesTheCount) {
                   "四 (rank 4): the answer holds \"=\"; scores.txt could not keep its score",
                   "六 (rank 6): no installed font has the character 六"}));
     EXPECT_TRUE(meanings.rankedEnough);
-    EXPECT_EQ(passedOverLine(meanings, "character"),
+    EXPECT_EQ(passedOverLine(meanings, "character", "characters"),
               "Passed over 4 characters this deck cannot ask: 二 (rank 2): no answer; 三 (rank 3): "
               "\"one\" is the answer of 一 (rank 1); 四 (rank 4): the answer holds \"=\"; "
               "scores.txt could not keep its score; 六 (rank 6): no installed font has the "
@@ -168,7 +168,7 @@ TEST(ChooseReadyCards, PassesOverWhatItCannotAskAndStillMakesTheCount) {
     const ReadyCards short_ = chooseReadyCards(ranked, 7, 5, false);
     EXPECT_EQ(answers(short_), (std::vector<std::string>{"7 seven", "8 eight"}));
     EXPECT_FALSE(short_.rankedEnough);
-    EXPECT_EQ(passedOverLine(short_, "character"), "");
+    EXPECT_EQ(passedOverLine(short_, "character", "characters"), "");
     EXPECT_THROW(chooseReadyCards(ranked, 9, 1, false), std::runtime_error);
 }
 
