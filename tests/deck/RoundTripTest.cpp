@@ -182,6 +182,25 @@ TEST(RoundTrip, AMeaningDeckAskedAgainPassesOverTheAnswersItHasAlready) {
         << again.err;
 }
 
+TEST(RoundTrip, KanjiByMeaningOnAndKunReadings) {
+    TempFolder folder;
+    const QString deck = QString::fromStdString(folder.path());
+    for (const char* answer : {"meaning", "on", "kun"})
+        EXPECT_EQ(test::runDeck({"japanese", "--count", "4", "--answer", answer, "--quiet", deck})
+                      .exitCode,
+                  0)
+            << answer;
+    EXPECT_EQ(
+        test::runDeck({"japanese", "--grade", "1", "--lang", "fr", "--count", "2", "--quiet", deck})
+            .exitCode,
+        0);
+    const test::ReadDeck read = test::readDeckAsTheQuiz(folder.path());
+    EXPECT_EQ(answersInOrder(read),
+              (std::vector<std::string>{"day", "one", "country", "meeting", "nichi", "ichi", "koku",
+                                        "kai", "hi", "hito", "kuni", "a", "jour", "un"}));
+    expectPictureBoxSize(read);
+}
+
 TEST(RoundTrip, AMissingDatabaseMakesNothing) {
     TempFolder folder;
     const test::Run run =
