@@ -1,5 +1,5 @@
-// quorvals-deck: makes deck folders for the quiz from word lists, images and the Unihan
-// database, and reports on existing ones.
+// quorvals-deck: makes deck folders for the quiz from word lists, images, the Unihan database
+// and KANJIDIC2, and reports on existing ones.
 
 #include "DeckCommands.h"
 #include "DeckStatus.h"
@@ -31,25 +31,45 @@ DIR; DIR is created when missing; nothing is overwritten and scores.txt is never
   pictures IMAGE... DIR scale each image (PNG, JPEG, GIF, BMP, SVG, ...) to fit, on white;
                         the answer is the file name without its extension
       --answers LIST    lines filename<TAB>answer give the answers instead
-  chinese DIR           the most frequent simplified Chinese characters, from the Unihan
-                        database of the unicode-data package
+  chinese DIR           the most frequent Chinese characters, from the Unihan database of
+                        the unicode-data package (see docs/decks.md for every rule)
       --first N         start at rank N (default 1)
-      --count M         make M pictures (default 100)
-      --answer meaning|pinyin  ask for the English meaning (default) or the reading (shui3)
+      --count M         make M pictures (default 100), passing over the characters it cannot
+                        ask: one line names them
+      --answer meaning|pinyin|jyutping
+                        the English meaning a learner types (default; particles ask for their
+                        pinyin), Mandarin pinyin with tone numbers (shui3, de5 for the neutral
+                        tone, lv4 for lü4), or Cantonese jyutping with tones 1-6 (seoi2)
+      --script simplified|traditional  the characters' forms (default simplified)
       --font FAMILY     as for words
       --unihan FOLDER   where the database is (default /usr/share/unicode)
+  japanese DIR          the most used kanji, from KANJIDIC2 of the kanjidic-xml package
+      --first N, --count M  as for chinese
+      --grade G         only kanji taught in school grade G, 1 to 6
+      --jlpt L          only kanji of KANJIDIC2's JLPT level L, 4 (easiest) to 1
+      --answer meaning|on|kun  the first meaning (default), or the first on or kun reading in
+                        romaji without macrons (kou, shi, tsu; a kun reading's stem: oo for
+                        oo.kii)
+      --lang en|fr|es|pt  the language of the meaning (default en)
+      --font FAMILY     as for words
+      --kanjidic FILE   where KANJIDIC2 is (default /usr/share/edict/kanjidic2.xml.gz)
 
   Each of these takes:
-      --dry-run         list what would be made, make nothing
+      --dry-run         list each picture it would make and the text it would draw, make
+                        nothing
       --quiet           no progress and no summary
 
 Commands that read only:
 
   check DIR             report what the quiz would make of DIR: pictures it cannot show,
-                        answers that are not what was meant, shared answers, pictures larger
-                        than the picture box, fewer than 4 pictures; exit status 0 when sound
-  status DIR            where the pictures stand in DIR/scores.txt: learned, in progress, new,
-                        never seen
+                        answers that are not what was meant, pictures larger than the picture
+                        box, fewer than 4 pictures; exit status 0 when none of these. Shared
+                        answers (homophones of a reading deck) are notes: the quiz handles them
+  status DIR            where the pictures stand in DIR/scores.txt: learned (3 or more), in
+                        progress (1, 2), not yet learned (0, which the quiz's first save gives
+                        every picture), no line yet
+      --sheet FILE.png  also draw every picture framed by its state, its score under it,
+                        learned last
 
 Answers that the quiz could not ask exactly are refused with their line and reason, and the
 rest are made: empty, holding "/", NUL, a line break, "=" or ".", or a name over 255 bytes.
@@ -59,8 +79,10 @@ Examples:
   quorvals-deck words --columns 1,3 hanzi.txt ~/decks/pinyin
   quorvals-deck pictures photos/*.jpg ~/decks/family
   quorvals-deck chinese --first 101 --count 100 --answer pinyin ~/decks/hanzi
+  quorvals-deck chinese --script traditional --answer jyutping ~/decks/cantonese
+  quorvals-deck japanese --grade 1 --answer kun ~/decks/kanji
   quorvals-deck check ~/decks/animals
-  quorvals-deck status ~/decks/animals
+  quorvals-deck status --sheet progress.png ~/decks/animals
 
 Exit status: 0 done, 1 something refused (or check found a problem), 2 bad usage or input.
 --version shows the version.
