@@ -230,12 +230,11 @@ int runJapanese(int argc, char** argv) {
                              std::to_string(request.grade));
     }
     if (arguments.values.count("--jlpt")) {
-        std::string level = arguments.value("--jlpt");
-        if (level.size() == 2 && (level[0] == 'N' || level[0] == 'n'))
-            level.erase(0, 1);
-        request.jlpt = positiveNumber("--jlpt", level);
+        // KANJIDIC2 has the test's levels before 2010; today's N1 to N5 are not the same.
+        request.jlpt = positiveNumber("--jlpt", arguments.value("--jlpt"));
         if (request.jlpt > 4)
-            throw UsageError("--jlpt is a level of KANJIDIC2 from 1 to 4, not " + level);
+            throw UsageError("--jlpt is a level of KANJIDIC2 from 4 (easiest) to 1, not " +
+                             std::to_string(request.jlpt));
     }
     const std::map<std::string, KanjiAnswer> answers = {
         {"meaning", KanjiAnswer::Meaning}, {"on", KanjiAnswer::On}, {"kun", KanjiAnswer::Kun}};
