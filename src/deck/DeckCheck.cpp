@@ -1,5 +1,6 @@
 #include "DeckCheck.h"
 
+#include "AtomicFile.h"
 #include "CaseFold.h"
 #include "DeckWriter.h"
 #include "PictureFolder.h"
@@ -32,10 +33,21 @@ DeckCheck checkDeck(const std::string& folder) {
     DeckCheck check;
     // Names sorted by number, then by name, so the report reads in deck order.
     std::vector<std::tuple<long long, std::string, bool>> entries;
-    PictureFolder::list(folder, [&](const PictureFolder::Entry& entry) {
-        entries.emplace_back(pictureNumberOf(entry.name), std::string(entry.name),
-                             entry.isRegularFile);
-    });
+    std::vector<std::string> temporaries;
+    PictureFolder::list(
+        folder,
+        [&](const PictureFolder::Entry& entry) {
+            entries.emplace_back(pictureNumberOf(entry.name), std::string(entry.name),
+                                 entry.isRegularFile);
+        },
+        [&](std::string_view name) {
+            if (AtomicFile::isTemporary(name))
+                temporaries.emplace_back(name);
+        });
+    std::sort(temporaries.begin(), temporaries.end());
+    for (const std::string& name : temporaries)
+        check.problems.push_back(name + ": a temporary file left by a save or a deck run that was "
+                                        "cut short; the next quiz or quorvals-deck run removes it");
     std::sort(entries.begin(), entries.end());
 
     std::map<std::string, std::vector<std::string>> byAnswer;

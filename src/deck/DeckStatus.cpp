@@ -51,9 +51,9 @@ int stateOrder(PictureState state) {
 } // namespace
 
 DeckStatus deckStatus(const std::string& folder) {
-    if (!QFileInfo::exists(QString::fromStdString(folder)))
-        throw std::runtime_error("The deck folder \"" + folder + "\" is missing");
     DeckStatus status;
+    if (!QFileInfo(QString::fromStdString(folder)).isDir())
+        throw std::runtime_error("There is no folder \"" + folder + "\"");
     ScoreStore scores;
     const ScoreFile file(folder);
     status.hasScoreFile = file.load(scores);

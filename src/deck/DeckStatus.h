@@ -29,7 +29,7 @@ struct DeckStatus {
 };
 
 // Where the pictures of a folder stand, from its scores.txt; reads only. Throws
-// std::runtime_error when the folder is missing, or it or scores.txt cannot be read.
+// std::runtime_error when the folder or scores.txt cannot be read.
 DeckStatus deckStatus(const std::string& folder);
 
 // The table a learner reads: one row for each state, with a bar.

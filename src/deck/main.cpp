@@ -85,7 +85,7 @@ Examples:
   quorvals-deck status --sheet progress.png ~/decks/animals
 
 Exit status: 0 done, 1 something refused (or check found a problem), 2 bad usage or input.
---version shows the version.
+--version shows the version, --help this text.
 )";
 
 class UsageError : public std::runtime_error {

@@ -1,11 +1,11 @@
 #include "composer/QuestionComposer.h"
 
-#include "RandomSource.h"
+#include "IntegerText.h"
 #include "QuizError.h"
+#include "RandomSource.h"
 #include "scores/PictureCatalogue.h"
 #include "scores/ScoreFile.h"
 #include "scores/ScoreStore.h"
-#include "IntegerText.h"
 
 #include <algorithm>
 #include <array>

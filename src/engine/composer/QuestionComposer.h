@@ -2,8 +2,8 @@
 
 #include "composer/DrawableLines.h"
 #include "composer/WorkingSet.h"
-#include "QuizControls.h"
 #include "PictureRules.h"
+#include "QuizControls.h"
 #include "QuizError.h"
 
 #include <optional>

@@ -1,5 +1,5 @@
-#include "QuizFixture.h"
 #include "IntegerText.h"
+#include "QuizFixture.h"
 
 namespace quorvals {
 namespace {

@@ -1,6 +1,6 @@
-#include "RandomSource.h"
 #include "QuizError.h"
 #include "QuizFixture.h"
+#include "RandomSource.h"
 #include "scores/ScoreFile.h"
 #include "scores/ScoreStore.h"
 
@@ -273,12 +273,10 @@ TEST_F(SaveFaults, StartUpRemovesTheQuizsOwnStaleTemporariesAndNothingElse) {
     const std::vector<std::string> stale = {".scores.txt.quorvals-Ab12Cd",
                                             ".scores.txt.quorvals-zz9900"};
     const std::vector<std::string> kept = {
-        ".scores.txt.Ab12Cd",          // another tool's temporary, as rsync names them
-        ".scores.txt.quorvals-Ab12C",  // not six letters
-        ".scores.txt.quorvals-Ab12Cd7",
-        ".scores.txt.quorvals-Ab-2Cd",
-        "scores.txt.quorvals-Ab12Cd",
-        ".notes.txt.quorvals-Ab12Cd",
+        ".scores.txt.Ab12Cd",         // another tool's temporary, as rsync names them
+        ".scores.txt.quorvals-Ab12C", // not six letters
+        ".scores.txt.quorvals-Ab12Cd7", ".scores.txt.quorvals-Ab-2Cd",
+        "scores.txt.quorvals-Ab12Cd",   ".notes.txt.quorvals-Ab12Cd",
         ".scores.txt.quorvals-Link00", // a link, not a temporary
     };
     for (const std::string& name : stale)
