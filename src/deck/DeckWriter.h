@@ -40,8 +40,7 @@ using DrawJob = std::function<Drawing()>;
 class DeckWriter {
 public:
     // Creates the folder unless this is a dry run. Throws std::runtime_error when it cannot.
-    DeckWriter(std::string folder, WriteOptions options,
-               SystemCalls calls = SystemCalls::real());
+    DeckWriter(std::string folder, WriteOptions options, SystemCalls calls = SystemCalls::real());
 
     // How many pictures the run will try, for the progress line.
     void setTotal(int total) { FTotal = total; }
