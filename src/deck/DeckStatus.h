@@ -42,7 +42,7 @@ QImage statusSheet(const std::string& folder, const DeckStatus& status);
 QRect statusSheetPicture(int index, int pictureCount);
 QColor statusSheetFrame(PictureState state);
 // The most pictures one sheet holds.
-inline constexpr int kStatusSheetMostPictures = 4000;
+inline constexpr int kStatusSheetMostPictures = 2000; // about 110 MB while it is drawn
 
 // Writes the sheet as a PNG file, replacing the file whole or not at all. Throws
 // std::runtime_error when it cannot.
