@@ -3,6 +3,7 @@
 #include "AtomicFile.h"
 #include "CaseFold.h"
 #include "DeckWriter.h"
+#include "InputFile.h"
 #include "PictureFolder.h"
 #include "PictureLoader.h"
 #include "PictureRules.h"
@@ -78,7 +79,7 @@ DeckCheck checkDeck(const std::string& folder) {
                 loadPictureFile(path, QSize(kPictureWidth + 1, kPictureHeight + 1));
             showable.insert(caseFoldKey(name));
             if (corner.width() > kPictureWidth || corner.height() > kPictureHeight) {
-                const QSize size = QImageReader(QString::fromStdString(path)).size();
+                const QSize size = QImageReader(openInput(path).get()).size();
                 problem((size.isValid() ? std::to_string(size.width()) + " x " +
                                               std::to_string(size.height()) + " is larger"
                                         : std::string("it is larger")) +

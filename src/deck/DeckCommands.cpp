@@ -2,6 +2,7 @@
 
 #include "CardPainter.h"
 #include "ChineseCharacters.h"
+#include "InputFile.h"
 #include "PictureLoader.h"
 #include "QuizError.h"
 
@@ -16,32 +17,26 @@
 namespace quorvals {
 namespace {
 
+// The most a list may be: the longest real ones are a few megabytes.
+constexpr qint64 kMaxListBytes = qint64(256) << 20;
+// More pixels than any camera takes is taken for a file that lies about its size.
+constexpr qint64 kMaxImagePixels = 200'000'000;
+
 std::string placeOf(const std::string& path, const WordEntry& entry) {
     return placeName(path) + ":" + std::to_string(entry.line);
 }
 
 } // namespace
 
-QByteArray readInput(const std::string& path) {
-    QFile file;
-    const bool opened = path == "-" ? file.open(stdin, QIODevice::ReadOnly)
-                                    : (file.setFileName(QString::fromStdString(path)),
-                                       file.open(QIODevice::ReadOnly));
-    if (!opened)
-        throw std::runtime_error("Cannot open file \"" + path + "\". " +
-                                 file.errorString().toStdString());
-    return file.readAll();
-}
-
 std::string placeName(const std::string& path) {
     return path == "-" ? "standard input" : path;
 }
 
 int makeWordDeck(const WordsRequest& request) {
-    const QByteArray bytes = readInput(request.list);
+    const QByteArray bytes = readInput(request.list, kMaxListBytes);
     WordList list;
     try {
-        list = readWordList(QString::fromStdString(request.list), bytes, request.columns);
+        list = readWordList(textOfFileName(request.list), bytes, request.columns);
     } catch (const std::runtime_error& error) {
         throw std::runtime_error(placeName(request.list) + ": " + error.what());
     }
@@ -60,19 +55,29 @@ int makeWordDeck(const WordsRequest& request) {
 }
 
 Drawing drawImageFile(const std::string& path) {
-    QImageReader reader(QString::fromStdString(path));
+    std::unique_ptr<QFile> file;
+    try {
+        file = openInput(path);
+    } catch (const std::runtime_error& error) {
+        return std::string("cannot read the image: ") + error.what();
+    }
+    QImageReader reader(file.get(), QFileInfo(textOfFileName(path)).suffix().toLower().toLatin1());
+    reader.setDecideFormatFromContent(true);
     reader.setAutoTransform(true);
     const QByteArray format = reader.format();
+    const QSize size = reader.size();
+    if (size.isValid() && qint64(size.width()) * size.height() > kMaxImagePixels)
+        return "cannot read the image: it claims " + std::to_string(size.width()) + " x " +
+               std::to_string(size.height()) + " pixels, more than the " +
+               std::to_string(kMaxImagePixels / 1000000) + " million any camera takes";
     if (format == "svg" || format == "svgz") {
         // Vector pictures are drawn at the size they are shown, so they stay sharp.
-        const QSize size = reader.size().scaled(kPictureWidth, kPictureHeight, Qt::KeepAspectRatio);
-        if (!size.isEmpty())
-            reader.setScaledSize(size);
-    }
-    if (format == "bmp") {
+        const QSize shown = size.scaled(kPictureWidth, kPictureHeight, Qt::KeepAspectRatio);
+        if (!shown.isEmpty())
+            reader.setScaledSize(shown);
+    } else if (format == "bmp") {
         // Qt's reader leaves the rows of a bitmap cut short undefined; the quiz's own decoder
         // refuses such a file. It has no limit of its own, so Qt's is kept.
-        const QSize size = reader.size();
         const qint64 limit = qint64(QImageReader::allocationLimit()) << 20;
         if (qint64(size.width()) * size.height() * 4 > limit)
             return "cannot read the image: at " + std::to_string(size.width()) + " x " +
@@ -83,6 +88,11 @@ Drawing drawImageFile(const std::string& path) {
         } catch (const QuizError& error) {
             return std::string("cannot read the image: ") + error.what();
         }
+    } else if (size.width() > 2 * kPictureWidth || size.height() > 2 * kPictureHeight) {
+        // A photo is decoded at a fraction of its size where the format can (JPEG's scaled
+        // decoding), which is quick and small; twice the box leaves the final scaling smooth.
+        reader.setScaledSize(
+            size.scaled(2 * kPictureWidth, 2 * kPictureHeight, Qt::KeepAspectRatioByExpanding));
     }
     const QImage image = reader.read();
     if (image.isNull())
@@ -91,7 +101,7 @@ Drawing drawImageFile(const std::string& path) {
 }
 
 PictureAnswers::PictureAnswers(const std::string& listPath, DeckWriter& writer) {
-    for (const WordEntry& entry : readTextList(readInput(listPath), Columns{})) {
+    for (const WordEntry& entry : readTextList(readInput(listPath, kMaxListBytes), Columns{})) {
         if (!entry.problem.empty()) {
             writer.refuse(placeOf(listPath, entry), entry.answer.toStdString(), entry.problem);
             continue;
@@ -112,15 +122,17 @@ QString PictureAnswers::answerFor(const QString& imagePath) {
 }
 
 int makePictureDeck(const PicturesRequest& request) {
+    // A 48-megapixel PNG, which no reader can decode at a reduced size, fits; more does not.
+    QImageReader::setAllocationLimit(256);
     DeckWriter writer(request.folder, request.options);
     writer.setTotal(int(request.images.size()));
     PictureAnswers answers;
     if (!request.answers.empty())
         answers = PictureAnswers(request.answers, writer);
     for (const std::string& image : request.images) {
-        const QString path = QString::fromStdString(image);
+        const QString path = textOfFileName(image);
         const QString answer = answers.answerFor(path);
-        if (QFileInfo(path).isDir()) {
+        if (isFolder(image)) {
             writer.refuse(image, QDir(path).dirName().toStdString(),
                           "a folder, not an image (to take its images, give " +
                               QDir(path).filePath("*").toStdString() + ")");

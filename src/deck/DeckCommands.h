@@ -21,8 +21,6 @@ class CardPainter;
 // What each subcommand of quorvals-deck does once its arguments are parsed. Each returns the
 // exit status; bad input throws std::runtime_error with the message for the user.
 
-// An input file's bytes; "-" is standard input.
-QByteArray readInput(const std::string& path);
 // How an input is named in messages.
 std::string placeName(const std::string& path);
 

@@ -10,10 +10,10 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <QFileInfo>
 #include <QPainter>
 #include <QSaveFile>
 #include <stdexcept>
+#include <sys/stat.h>
 
 namespace quorvals {
 namespace {
@@ -52,7 +52,8 @@ int stateOrder(PictureState state) {
 
 DeckStatus deckStatus(const std::string& folder) {
     DeckStatus status;
-    if (!QFileInfo(QString::fromStdString(folder)).isDir())
+    struct stat folderStatus {};
+    if (::stat(folder.c_str(), &folderStatus) != 0 || !S_ISDIR(folderStatus.st_mode))
         throw std::runtime_error("There is no folder \"" + folder + "\"");
     ScoreStore scores;
     const ScoreFile file(folder);

@@ -267,14 +267,20 @@ DeckWriter::DeckWriter(std::string folder, WriteOptions options, SystemCalls cal
       FCalls(std::move(calls)) {
     while (FFolder.size() > 1 && FFolder.back() == '/')
         FFolder.pop_back();
-    const QFileInfo folderInfo(QString::fromStdString(FFolder));
-    if (folderInfo.isSymLink() && !folderInfo.exists())
-        throw std::runtime_error(
-            "Cannot create folder \"" + FFolder + "\": it is a symbolic link to \"" +
-            folderInfo.symLinkTarget().toStdString() + "\", which does not exist");
-    if (folderInfo.exists() && !folderInfo.isDir())
+    // By the name's bytes, so that a folder named in any encoding is found.
+    struct stat status {};
+    const bool exists = ::stat(FFolder.c_str(), &status) == 0;
+    if (!exists && ::lstat(FFolder.c_str(), &status) == 0 && S_ISLNK(status.st_mode)) {
+        std::string target(4096, '\0');
+        const ssize_t length = ::readlink(FFolder.c_str(), target.data(), target.size());
+        target.resize(length > 0 ? std::size_t(length) : 0);
+        throw std::runtime_error("Cannot create folder \"" + FFolder +
+                                 "\": it is a symbolic link to \"" + target +
+                                 "\", which does not exist");
+    }
+    if (exists && !S_ISDIR(status.st_mode))
         throw std::runtime_error("\"" + FFolder + "\" is not a folder");
-    if (!folderInfo.exists() && !FOptions.dryRun) {
+    if (!exists && !FOptions.dryRun) {
         std::error_code error;
         std::filesystem::create_directories(FFolder, error);
         if (error)
@@ -288,7 +294,7 @@ DeckWriter::DeckWriter(std::string folder, WriteOptions options, SystemCalls cal
         removeStaleTemporaries(*FOpenFolder);
     }
     // Numbered under the lock, so that two runs into one folder never take the same numbers.
-    if (folderInfo.exists() || FCreatedFolder)
+    if (exists || FCreatedFolder)
         FNextNumber = highestPictureNumber(FFolder) + 1;
     FTerminal = !FOptions.quiet && ::isatty(STDERR_FILENO);
     FStart = FLastProgress = std::chrono::steady_clock::now();

@@ -2,22 +2,38 @@
 
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <QFile>
 #include <QXmlStreamReader>
 #include <stdexcept>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <zlib.h>
 
 namespace quorvals {
 namespace {
 
-// The file's text; a gzip file may hold several members one after the other.
+// The most text a KANJIDIC2 file may hold: Debian's is 16 MB.
+constexpr qsizetype kMaxTextBytes = qsizetype(256) << 20;
+
+// The file's text; a gzip file may hold several members one after the other. Only a regular file
+// is read: a FIFO or a device would block or never end.
 QByteArray gunzip(const QString& path) {
-    const QByteArray name = QFile::encodeName(path);
-    errno = 0;
-    gzFile file = ::gzopen(name.constData(), "rb");
-    if (!file)
-        throw std::runtime_error(name.toStdString() + ": " +
-                                 (errno ? std::strerror(errno) : "cannot open it"));
+    const std::string name = QFile::encodeName(path).toStdString();
+    const int fd = ::open(name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        throw std::runtime_error(name + ": " + std::strerror(errno));
+    struct stat status {};
+    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+        ::close(fd);
+        throw std::runtime_error(name + ": not a regular file");
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    gzFile file = ::gzdopen(fd, "rb");
+    if (!file) {
+        ::close(fd);
+        throw std::runtime_error(name + ": cannot read it");
+    }
     QByteArray text;
     char buffer[1 << 16];
     for (;;) {
@@ -26,11 +42,16 @@ QByteArray gunzip(const QString& path) {
             int code = 0;
             const std::string reason = ::gzerror(file, &code);
             ::gzclose(file);
-            throw std::runtime_error(name.toStdString() + ": " +
+            throw std::runtime_error(name + ": " +
                                      (code == Z_ERRNO ? std::strerror(errno) : reason));
         }
         if (read == 0)
             break;
+        if (text.size() + read > kMaxTextBytes) {
+            ::gzclose(file);
+            throw std::runtime_error(name + ": more than " + std::to_string(kMaxTextBytes >> 20) +
+                                     " MB of text, which no KANJIDIC2 is");
+        }
         text.append(buffer, read);
     }
     ::gzclose(file);

@@ -137,6 +137,7 @@ TEST(KanjiDic, AFileItCannotReadIsNamed) {
         std::string reason;
     } cases[] = {
         {folder / "missing.xml.gz", "No such file or directory"},
+        {folder.path(), "not a regular file"},
         {folder / "other.xml.gz", "not KANJIDIC2 (no kanjidic2 element)"},
         {folder / "broken.xml.gz", "line 1: Premature end of document."},
     };
