@@ -13,6 +13,8 @@ play=(
     qt6-base-dev                      # Qt Core, Gui and Widgets
     libbz2-dev                        # the Chinese deck: the Unihan database is read bzip2-compressed
     unicode-data                      # the Chinese deck: the Unihan database
+    zlib1g-dev                        # the Japanese deck: KANJIDIC2 is read gzip-compressed
+    kanjidic-xml                      # the Japanese deck: KANJIDIC2
     qt6-wayland                       # the window runs natively in a Wayland session
     fonts-dejavu-core                 # the window's face
     fonts-wqy-zenhei                  # its fallback for Chinese, and the sample deck's glyphs

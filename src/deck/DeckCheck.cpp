@@ -113,7 +113,7 @@ DeckCheck checkDeck(const std::string& folder) {
     for (const auto& [answer, names] : byAnswer) {
         if (names.size() < 2)
             continue;
-        check.problems.push_back("the answer " + quoted(answer) + " is shared by " + joined(names));
+        check.notes.push_back("the answer " + quoted(answer) + " is shared by " + joined(names));
     }
     for (const auto& [key, names] : byFoldedName) {
         if (names.size() < 2)

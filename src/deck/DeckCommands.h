@@ -1,7 +1,9 @@
 #pragma once
 
+#include "ChineseCharacters.h"
 #include "DeckCheck.h"
 #include "DeckWriter.h"
+#include "ReadyDeck.h"
 #include "WordList.h"
 
 #include <map>
@@ -13,6 +15,8 @@
 #include <vector>
 
 namespace quorvals {
+
+class CardPainter;
 
 // What each subcommand of quorvals-deck does once its arguments are parsed. Each returns the
 // exit status; bad input throws std::runtime_error with the message for the user.
@@ -57,18 +61,28 @@ struct PicturesRequest {
 };
 int makePictureDeck(const PicturesRequest& request);
 
+enum class ChineseAnswer { Meaning, Pinyin, Jyutping };
+
 struct ChineseRequest {
     int first = 1;
     int count = 100;
-    bool pinyin = false;
+    ChineseAnswer answer = ChineseAnswer::Meaning;
+    ChineseScript script = ChineseScript::Simplified;
     QString font;
     QString unihan;
     std::string folder;
     WriteOptions options;
 };
+// `count` pictures from rank `first` on, passing over the characters the deck cannot ask (and, in a
+// meaning deck, those whose answer a picture before them or in the folder has already).
 int makeChineseDeck(const ChineseRequest& request);
 
-// What check prints, the summary line last.
+// Draws a ready deck's cards, after one line on what was passed over; the exit status.
+int writeReadyCards(const ReadyCards& chosen, long long first, long long count,
+                    const std::string& one, const std::string& many, CardPainter& painter,
+                    const std::string& folder, WriteOptions options);
+
+// What check prints: the problems, the notes, and the summary line last.
 std::string checkReport(const DeckCheck& check);
 
 } // namespace quorvals
