@@ -1,6 +1,7 @@
 #include "PictureLoader.h"
 
 #include "BmpDecoder.h"
+#include "Metafile.h"
 #include "QuizError.h"
 
 #include <cerrno>
@@ -15,8 +16,12 @@
 namespace quorvals {
 namespace {
 
-[[noreturn]] void notValid() {
-    throw QuizError("Bitmap image is not valid");
+constexpr const char* kBitmapNotValid = "Bitmap image is not valid";
+constexpr const char* kIconNotValid = "Icon image is not valid";
+constexpr const char* kMetafileNotValid = "Metafile is not valid";
+
+[[noreturn]] void notValid(const char* message = kBitmapNotValid) {
+    throw QuizError(message);
 }
 
 std::string endingOf(const std::string& path) {
@@ -31,7 +36,9 @@ std::string endingOf(const std::string& path) {
 class PictureFile final : public BmpSource {
 public:
     // The file at name, relative to the folder descriptor (AT_FDCWD for the working directory).
-    PictureFile(int folderFd, const std::string& name, const std::string& pathForMessages) {
+    // What is not a regular file is not a valid picture of the format whose message is given.
+    PictureFile(int folderFd, const std::string& name, const std::string& pathForMessages,
+                const char* notValidMessage = kBitmapNotValid) {
         // Non-blocking, so that a FIFO named like a picture cannot freeze the window.
         FFd = ::openat(folderFd, name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
         if (FFd < 0)
@@ -40,7 +47,7 @@ public:
         struct stat status {};
         if (::fstat(FFd, &status) != 0 || !S_ISREG(status.st_mode)) {
             ::close(FFd);
-            notValid();
+            notValid(notValidMessage);
         }
         FSize = static_cast<std::uint64_t>(status.st_size);
     }
@@ -85,21 +92,35 @@ QImage fromIcon(const PictureFile& file, QSize shown) {
     // The icon reader reads the directory and the one image it picks, not the whole file.
     QFile device;
     if (!device.open(file.descriptor(), QIODevice::ReadOnly, QFileDevice::DontCloseHandle))
-        notValid();
+        notValid(kIconNotValid);
     QImageReader reader(&device, "ico");
     const QImage image = reader.read();
     if (image.isNull())
-        notValid();
+        notValid(kIconNotValid);
     return image.copy(image.rect().intersected(QRect(QPoint(0, 0), shown)))
         .convertToFormat(QImage::Format_ARGB32);
 }
 
+QImage fromMetafile(const PictureFile& file, MetafileKind kind, QSize shown) {
+    if (file.size() > Metafile::kMaxFileBytes)
+        notValid(kMetafileNotValid);
+    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(file.size()));
+    if (!file.read(0, bytes))
+        notValid(kMetafileNotValid);
+    return Metafile(kind, bytes).drawCorner(shown);
+}
+
 QImage loadPicture(int folderFd, const std::string& name, const std::string& path, QSize shown) {
     const std::string ending = QString::fromStdString(endingOf(name)).toLower().toStdString();
-    if (ending != "bmp" && ending != "ico")
-        throw QuizError("Unknown picture file extension (." + endingOf(name) + ")");
-    const PictureFile file(folderFd, name, path);
-    return ending == "bmp" ? fromBitmap(file, shown) : fromIcon(file, shown);
+    if (ending == "bmp")
+        return fromBitmap(PictureFile(folderFd, name, path), shown);
+    if (ending == "ico")
+        return fromIcon(PictureFile(folderFd, name, path, kIconNotValid), shown);
+    if (ending == "wmf" || ending == "emf")
+        return fromMetafile(PictureFile(folderFd, name, path, kMetafileNotValid),
+                            ending == "wmf" ? MetafileKind::Windows : MetafileKind::Enhanced,
+                            shown);
+    throw QuizError("Unknown picture file extension (." + endingOf(name) + ")");
 }
 
 } // namespace

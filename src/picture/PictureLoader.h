@@ -10,10 +10,11 @@
 namespace quorvals {
 
 // Loads the top-left corner of a picture file, at most shown in size, by the file's ending,
-// ignoring case: "bmp" bitmaps, "ico" icons. Of a bitmap only what that corner needs is read
-// and decoded, so a huge file costs no more than a small one. The result is always 32-bit, so
-// drawing it never reads outside what the file defined. Throws QuizError:
-// "Cannot open file "<path>". <reason>", "Bitmap image is not valid", or
+// ignoring case: "bmp" bitmaps, "ico" icons, "wmf" and "emf" metafiles (see Metafile). Of a
+// bitmap only what that corner needs is read and decoded, so a huge file costs no more than a
+// small one. The result is always 32-bit, so drawing it never reads outside what the file
+// defined. Throws QuizError: "Cannot open file "<path>". <reason>", "Bitmap image is not valid",
+// "Icon image is not valid", "Metafile is not valid", or
 // "Unknown picture file extension (.<ending>)".
 QImage loadPictureFile(const std::string& path, QSize shown);
 // The same for the file of that name in an open folder, reached through the folder's descriptor
