@@ -7,7 +7,7 @@
 #include <cstring>
 #include <emf2svg.h>
 #include <libwmf/api.h>
-#include <libwmf/svg.h>
+#include <libwmf/gd.h>
 #include <QPainter>
 #include <QSvgRenderer>
 #include <uemf_safe.h>
@@ -18,7 +18,7 @@ namespace {
 
 constexpr double kDotsPerInch = 96;
 constexpr double kPointsPerInch = 72;
-// What a library may allocate for one file, and the SVG it may make of it.
+// What libwmf may allocate for one file, and the SVG libemf2svg may make of one.
 constexpr std::size_t kMaxLibraryBytes = std::size_t{256} << 20;
 constexpr std::size_t kMaxSvgBytes = std::size_t{64} << 20;
 
@@ -116,71 +116,89 @@ void wmfRelease(void* context, void* mem) {
     std::free(block);
 }
 
-QByteArray windowsToSvg(std::span<const std::uint8_t> bytes, QSize& natural) {
-    walkWindowsRecords(bytes);
-    // The placeable header is checked for its key only; the rest is libwmf's to read.
-    Allowance allowance;
-    wmfAPI_Options options{};
-    options.context = &allowance;
-    options.malloc = wmfAllocate;
-    options.realloc = wmfReallocate;
-    options.free = wmfRelease;
-    options.function = wmf_svg_function;
-    const unsigned long flags = WMF_OPT_ALLOC | WMF_OPT_FUNCTION | WMF_OPT_IGNORE_NONFATAL |
-                                WMF_OPT_NO_ERROR | WMF_OPT_NO_DEBUG;
-    wmfAPI* api = nullptr;
-    if (wmf_api_create(&api, flags, &options) != wmf_E_None) {
-        if (api)
-            wmf_api_destroy(api);
-        notValid();
-    }
-    // The library frees what it allocated when the API goes, the SVG text included.
-    struct Destroy {
-        wmfAPI* api;
-        ~Destroy() { wmf_api_destroy(api); }
-    } destroy{api};
-
-    // libwmf reads through a pointer it does not write to.
-    auto* data = const_cast<unsigned char*>(bytes.data());
-    wmfD_Rect bounds{};
-    unsigned int width = 0, height = 0;
-    if (wmf_mem_open(api, data, long(bytes.size())) != wmf_E_None ||
-        wmf_scan(api, 0, &bounds) != wmf_E_None ||
-        wmf_display_size(api, &width, &height, kDotsPerInch, kDotsPerInch) != wmf_E_None)
-        notValid();
-    natural = checkedSize(width, height);
-    // libwmf draws what the box it is given holds, in points, filling the picture with it. A
-    // placeable file's frame starts at the origin; without one, the drawing's own bounds are all
-    // there is.
-    if (u32(bytes, 0) == kPlaceableKey) {
-        const double inch = u16(bytes, 14);
-        const double frameWidth =
-            double(std::int16_t(u16(bytes, 10))) - std::int16_t(u16(bytes, 6));
-        const double frameHeight =
-            double(std::int16_t(u16(bytes, 12))) - std::int16_t(u16(bytes, 8));
-        if (inch <= 0)
+// One run of libwmf over a file; it frees all it allocated, the picture included, when it goes.
+class WindowsPlayer {
+public:
+    explicit WindowsPlayer(std::span<const std::uint8_t> bytes) {
+        wmfAPI_Options options{};
+        options.context = &FAllowance;
+        options.malloc = wmfAllocate;
+        options.realloc = wmfReallocate;
+        options.free = wmfRelease;
+        options.function = wmf_gd_function;
+        const unsigned long flags = WMF_OPT_ALLOC | WMF_OPT_FUNCTION | WMF_OPT_IGNORE_NONFATAL |
+                                    WMF_OPT_NO_ERROR | WMF_OPT_NO_DEBUG;
+        const wmf_error_t created = wmf_api_create(&FApi, flags, &options);
+        // It reads through a pointer it does not write to.
+        if (created != wmf_E_None ||
+            wmf_mem_open(FApi, const_cast<unsigned char*>(bytes.data()), long(bytes.size())) !=
+                wmf_E_None ||
+            wmf_scan(FApi, 0, &FBounds) != wmf_E_None)
             notValid();
-        bounds.TL = {0, 0};
-        bounds.BR = {float(frameWidth * kPointsPerInch / inch),
-                     float(frameHeight * kPointsPerInch / inch)};
+    }
+    ~WindowsPlayer() {
+        if (FApi)
+            wmf_api_destroy(FApi);
+    }
+    WindowsPlayer(const WindowsPlayer&) = delete;
+    WindowsPlayer& operator=(const WindowsPlayer&) = delete;
+
+    QSize displaySize() {
+        unsigned int width = 0, height = 0;
+        if (wmf_display_size(FApi, &width, &height, kDotsPerInch, kDotsPerInch) != wmf_E_None)
+            notValid();
+        return checkedSize(width, height);
+    }
+    // The drawing's bounds, in points.
+    QRectF bounds() const {
+        return QRectF(QPointF(FBounds.TL.x, FBounds.TL.y), QPointF(FBounds.BR.x, FBounds.BR.y));
     }
 
-    wmf_svg_t* device = WMF_SVG_GetData(api);
-    device->out = wmf_stream_create(api, nullptr);
-    if (!device->out)
+    // The part of the picture in this box, in points, drawn onto a canvas of the given size.
+    QImage draw(QRectF box, QSize canvas) {
+        wmf_gd_t* device = WMF_GD_GetData(FApi);
+        device->type = wmf_gd_image;
+        device->bbox.TL = {float(box.left()), float(box.top())};
+        device->bbox.BR = {float(box.right()), float(box.bottom())};
+        device->width = unsigned(canvas.width());
+        device->height = unsigned(canvas.height());
+        wmfD_Rect played = device->bbox;
+        if (wmf_play(FApi, 0, &played) != wmf_E_None || !device->gd_image)
+            notValid();
+        const int* pixels = wmf_gd_image_pixels(device->gd_image);
+        QImage image(canvas, QImage::Format_ARGB32);
+        if (!pixels || image.isNull())
+            notValid();
+        for (int y = 0; y < canvas.height(); ++y) {
+            auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
+            for (int x = 0; x < canvas.width(); ++x) {
+                // The library's alpha runs from 0, opaque, to 127, clear.
+                const auto pixel = std::uint32_t(pixels[std::size_t(y) * canvas.width() + x]);
+                const int clear = int((pixel >> 24) & 0x7F);
+                row[x] = qRgba(int((pixel >> 16) & 0xFF), int((pixel >> 8) & 0xFF),
+                               int(pixel & 0xFF), 255 - (clear * 255 + 63) / 127);
+            }
+        }
+        return image;
+    }
+
+private:
+    Allowance FAllowance;
+    wmfAPI* FApi = nullptr;
+    wmfD_Rect FBounds{};
+};
+
+// What of a Windows metafile is drawn, in points: a placeable file's frame, which starts at the
+// origin; without one, the drawing's own bounds are all there is.
+QRectF windowsFrame(std::span<const std::uint8_t> bytes, WindowsPlayer& player) {
+    if (u32(bytes, 0) != kPlaceableKey)
+        return player.bounds();
+    const double inch = u16(bytes, 14);
+    if (inch <= 0)
         notValid();
-    device->Description = const_cast<char*>("");
-    device->bbox = bounds;
-    device->width = unsigned(natural.width());
-    device->height = unsigned(natural.height());
-    const wmf_error_t played = wmf_play(api, 0, &bounds);
-    char* svg = nullptr;
-    unsigned long length = 0;
-    wmf_stream_destroy(api, device->out, &svg, &length);
-    device->out = nullptr;
-    if (played != wmf_E_None || !svg || length == 0 || length > kMaxSvgBytes)
-        notValid();
-    return QByteArray(svg, qsizetype(length));
+    const double width = double(std::int16_t(u16(bytes, 10))) - std::int16_t(u16(bytes, 6));
+    const double height = double(std::int16_t(u16(bytes, 12))) - std::int16_t(u16(bytes, 8));
+    return QRectF(0, 0, width * kPointsPerInch / inch, height * kPointsPerInch / inch);
 }
 
 // --- Enhanced metafiles, through libemf2svg ----------------------------------------------------
@@ -259,17 +277,44 @@ QByteArray enhancedToSvg(std::span<const std::uint8_t> bytes, QSize& natural) {
 
 } // namespace
 
-Metafile::Metafile(MetafileKind kind, std::span<const std::uint8_t> bytes) {
+Metafile::Metafile(MetafileKind kind, std::span<const std::uint8_t> bytes) : FKind(kind) {
     if (bytes.size() > kMaxFileBytes)
         notValid();
-    FSvg = kind == MetafileKind::Windows ? windowsToSvg(bytes, FNatural)
-                                         : enhancedToSvg(bytes, FNatural);
-    FRenderer = std::make_shared<QSvgRenderer>(FSvg);
+    if (kind == MetafileKind::Windows) {
+        // The records are walked first: libwmf then never reads past what it was given.
+        walkWindowsRecords(bytes);
+        FBytes.assign(bytes.begin(), bytes.end());
+        WindowsPlayer player(FBytes);
+        FNatural = player.displaySize();
+        FFrame = windowsFrame(FBytes, player);
+        if (FFrame.isEmpty())
+            notValid();
+        return;
+    }
+    FRenderer = std::make_shared<QSvgRenderer>(enhancedToSvg(bytes, FNatural));
     if (!FRenderer->isValid())
         notValid();
 }
 
-QImage Metafile::draw(QSize canvas, QRectF drawn) const {
+QImage Metafile::drawCorner(QSize shown) const {
+    const QSize canvas = FNatural.boundedTo(shown);
+    if (FKind == MetafileKind::Windows) {
+        const QRectF corner(FFrame.topLeft(),
+                            QSizeF(FFrame.width() * canvas.width() / FNatural.width(),
+                                   FFrame.height() * canvas.height() / FNatural.height()));
+        return WindowsPlayer(FBytes).draw(corner, canvas);
+    }
+    // The SVG is the natural size, but for what the library rounded.
+    return drawSvg(canvas, FRenderer->viewBoxF());
+}
+
+QImage Metafile::drawScaled(QSize size) const {
+    if (FKind == MetafileKind::Windows)
+        return WindowsPlayer(FBytes).draw(FFrame, size);
+    return drawSvg(size, QRectF(QPointF(0, 0), QSizeF(size)));
+}
+
+QImage Metafile::drawSvg(QSize canvas, QRectF drawn) const {
     QImage image(canvas, QImage::Format_ARGB32_Premultiplied);
     if (image.isNull())
         notValid();
@@ -278,15 +323,6 @@ QImage Metafile::draw(QSize canvas, QRectF drawn) const {
     FRenderer->render(&painter, drawn);
     painter.end();
     return image.convertToFormat(QImage::Format_ARGB32);
-}
-
-QImage Metafile::drawCorner(QSize shown) const {
-    // The SVG is the natural size, but for what the library rounded.
-    return draw(FNatural.boundedTo(shown), FRenderer->viewBoxF());
-}
-
-QImage Metafile::drawScaled(QSize size) const {
-    return draw(size, QRectF(QPointF(0, 0), QSizeF(size)));
 }
 
 } // namespace quorvals

@@ -2,10 +2,11 @@
 
 #include <cstdint>
 #include <memory>
-#include <QByteArray>
 #include <QImage>
+#include <QRectF>
 #include <QSize>
 #include <span>
+#include <vector>
 
 class QSvgRenderer;
 
@@ -13,9 +14,10 @@ namespace quorvals {
 
 enum class MetafileKind { Windows, Enhanced }; // .wmf, .emf
 
-// A metafile turned into SVG by its Debian library (libwmf, libemf2svg) and drawn through Qt SVG.
-// The libraries are old C code: a file is walked and bounded before they see it, and what they
-// may allocate is capped, so a hostile file is refused instead of taking the quiz down.
+// A metafile drawn by a Debian library: a Windows metafile by libwmf, straight into pixels; an
+// enhanced one turned into SVG by libemf2svg and drawn through Qt SVG. The libraries are old C
+// code: a file is walked and bounded before they see it, and what they may allocate or draw is
+// capped, so a hostile file is refused instead of taking the quiz down.
 class Metafile {
 public:
     // The largest file read; a picture for the box needs a small fraction of it.
@@ -28,18 +30,20 @@ public:
 
     // The metafile's own frame (its bounds where it has none), at 96 dots per inch.
     QSize naturalSize() const { return FNatural; }
-    // Drawn at its natural size onto a transparent picture, of which only this top-left corner
-    // is kept.
+    // Drawn at its natural size, of which only this top-left corner is drawn at all. An enhanced
+    // metafile's ground is transparent; libwmf paints a Windows one's white.
     QImage drawCorner(QSize shown) const;
     // Drawn whole into a picture of this size.
     QImage drawScaled(QSize size) const;
 
 private:
-    QImage draw(QSize canvas, QRectF drawn) const;
+    QImage drawSvg(QSize canvas, QRectF drawn) const;
 
-    QByteArray FSvg;
+    MetafileKind FKind;
     QSize FNatural;
-    std::shared_ptr<QSvgRenderer> FRenderer; // drawing does not change it
+    std::vector<std::uint8_t> FBytes;        // a Windows metafile, played afresh for each drawing
+    QRectF FFrame;                           // what of it is drawn, in points
+    std::shared_ptr<QSvgRenderer> FRenderer; // an enhanced one's SVG; drawing does not change it
 };
 
 } // namespace quorvals

@@ -1,5 +1,6 @@
 #include "ErrorBox.h"
 #include "fMain.h"
+#include "Metafiles.h"
 #include "RandomSource.h"
 #include "TempFolder.h"
 
@@ -12,6 +13,7 @@
 #include <QMessageBox>
 #include <qpa/qplatformaccessibility.h>
 #include <qpa/qplatformintegration.h>
+#include <QPainter>
 #include <QPushButton>
 #include <QTest>
 #include <QtGui/private/qguiapplication_p.h>
@@ -39,6 +41,35 @@ void drawDeck(const test::TempFolder& folder, QSize size) {
         folder,
         {{"one", Qt::blue}, {"two", Qt::green}, {"three", Qt::darkYellow}, {"four", Qt::magenta}},
         size);
+}
+
+// Four pictures of a kind ("ico", "wmf" or "emf"), each 50 x 40 with one rectangle of its own
+// colour on a transparent ground, named only in scores.txt, beside a line whose file is gone.
+const test::FilledRectangle kDrawnBox{12, 6, 36, 30, 0};
+const std::vector<std::pair<std::string, QRgb>> kDrawnDeck = {
+    {"one", 0xFF0000}, {"two", 0x00C000}, {"three", 0x0000FF}, {"four", 0xC0C000}};
+
+void drawDeckOf(const std::string& kind, const test::TempFolder& folder) {
+    std::string lines = "9.gone." + kind + "=0\r\n";
+    for (std::size_t i = 0; i < kDrawnDeck.size(); ++i) {
+        const std::string name = std::to_string(i) + "." + kDrawnDeck[i].first + "." + kind;
+        test::FilledRectangle box = kDrawnBox;
+        box.rgb = kDrawnDeck[i].second;
+        if (kind == "wmf") {
+            folder.write(name, test::wmfPicture(50, 40, box));
+        } else if (kind == "emf") {
+            folder.write(name, test::emfPicture(50, 40, box));
+        } else {
+            QImage icon(50, 40, QImage::Format_ARGB32);
+            icon.fill(Qt::transparent);
+            QPainter(&icon).fillRect(
+                QRect(QPoint(box.left, box.top), QPoint(box.right - 1, box.bottom - 1)),
+                QColor(QRgb(box.rgb)));
+            icon.save(QString::fromStdString(folder / name), "ICO");
+        }
+        lines += name + "=0\r\n";
+    }
+    folder.write("scores.txt", lines);
 }
 
 struct Window {
@@ -345,6 +376,50 @@ private slots:
         const QImage tiny = small.form->grab().toImage();
         QVERIFY(tiny.pixel(24 + 5, 8 + 5) != tiny.pixel(2, 2));
         QCOMPARE(tiny.pixel(24 + 20, 8 + 20), tiny.pixel(2, 2));
+    }
+
+    void playsDecksOfIconsAndMetafilesAtTheirNaturalSize() {
+        for (const std::string kind : {"ico", "wmf", "emf"}) {
+            Window w([&](const test::TempFolder& folder) { drawDeckOf(kind, folder); }, 5);
+            for (int question = 0; question < 8; ++question) {
+                const QString answer = w.learnAnswer();
+                const auto asked =
+                    std::find_if(kDrawnDeck.begin(), kDrawnDeck.end(), [&](const auto& card) {
+                        return QString::fromStdString(card.first) == answer;
+                    });
+                QVERIFY2(asked != kDrawnDeck.end(), qPrintable(answer));
+                // The reference: the rectangle on the window's ground, at the box's corner.
+                const QImage window = w.form->grab().toImage();
+                // libwmf paints the ground white; the others leave it clear.
+                const QRgb ground = kind == "wmf" ? qRgb(255, 255, 255) : window.pixel(2, 2);
+                const QRect box(QPoint(24 + kDrawnBox.left, 8 + kDrawnBox.top),
+                                QPoint(24 + kDrawnBox.right - 1, 8 + kDrawnBox.bottom - 1));
+                int mismatches = 0;
+                for (int y = 8; y < 8 + 40; ++y)
+                    for (int x = 24; x < 24 + 50; ++x)
+                        if (box.adjusted(1, 1, -1, -1).contains(x, y))
+                            mismatches += window.pixel(x, y) != (0xFF000000 | asked->second);
+                        else if (!box.adjusted(-1, -1, 1, 1).contains(x, y))
+                            mismatches += window.pixel(x, y) != ground;
+                QVERIFY2(mismatches == 0, kind.c_str());
+                w.type(answer);
+            }
+            QVERIFY2(w.errors.isEmpty(), qPrintable(w.errors.join('\n'))); // the gone one is silent
+        }
+    }
+
+    void aPictureOfAnUnknownEndingIsReportedOnceAndSetAside() {
+        Window w(
+            [](const test::TempFolder& folder) {
+                drawDeck(folder, {10, 10});
+                QImage(10, 10, QImage::Format_RGB32)
+                    .save(QString::fromStdString(folder / "5.photo.png"));
+                folder.write("scores.txt", "5.photo.png=0\r\n");
+            },
+            3);
+        for (int question = 0; question < 30; ++question)
+            w.type(w.learnAnswer());
+        QCOMPARE(w.errors, QStringList{"Unknown picture file extension (.png)"});
     }
 
     void aFailedStartUpLeavesTheDesignedWindow() {

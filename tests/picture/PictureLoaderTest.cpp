@@ -93,8 +93,9 @@ TEST(PictureLoader, LoadsBitmapsInAnyCaseOfEndingAs32Bit) {
 }
 
 // Pixels more than a pixel away from the rectangle's edges, where smoothing may blend, match the
-// reference: the rectangle in its colour on a transparent ground, cut to the corner on show.
-void expectRectangleDrawn(const QImage& image, QSize natural, test::FilledRectangle box) {
+// reference: the rectangle in its colour on the ground, cut to the corner on show.
+void expectRectangleDrawn(const QImage& image, QSize natural, test::FilledRectangle box,
+                          QRgb ground) {
     ASSERT_EQ(image.size(), natural.boundedTo(kShown));
     ASSERT_EQ(image.format(), QImage::Format_ARGB32);
     const QRect rectangle(QPoint(box.left, box.top), QPoint(box.right - 1, box.bottom - 1));
@@ -104,7 +105,7 @@ void expectRectangleDrawn(const QImage& image, QSize natural, test::FilledRectan
             if (rectangle.adjusted(-1, -1, 1, 1).contains(x, y) &&
                 !rectangle.adjusted(1, 1, -1, -1).contains(x, y))
                 continue;
-            const QRgb expected = rectangle.contains(x, y) ? QRgb(0xFF000000 | box.rgb) : QRgb(0);
+            const QRgb expected = rectangle.contains(x, y) ? QRgb(0xFF000000 | box.rgb) : ground;
             mismatches += image.pixel(x, y) != expected ? 1 : 0;
         }
     EXPECT_EQ(mismatches, 0);
@@ -131,7 +132,9 @@ TEST(PictureLoader, DrawsMetafilesAtTheirNaturalSizeClippedToTheBox) {
         folder.write(c.name, windows
                                  ? test::wmfPicture(c.natural.width(), c.natural.height(), c.box)
                                  : test::emfPicture(c.natural.width(), c.natural.height(), c.box));
-        expectRectangleDrawn(loadPictureFile(folder / c.name, kShown), c.natural, c.box);
+        // libwmf paints the ground white; an enhanced metafile leaves it clear.
+        expectRectangleDrawn(loadPictureFile(folder / c.name, kShown), c.natural, c.box,
+                             windows ? qRgb(255, 255, 255) : QRgb(0));
     }
 }
 
