@@ -156,6 +156,11 @@ void AtomicFile::fail(int error) {
     throw QuizError("Cannot create file \"" + FPath + "\". " + std::strerror(error));
 }
 
+void AtomicFile::failToFlush(int error) {
+    discard();
+    throw UnflushedError("Cannot create file \"" + FPath + "\". " + std::strerror(error));
+}
+
 void AtomicFile::write(std::string_view bytes) {
     if (FInPlace) {
         // In place, nothing is written until the whole content is known and has room.
@@ -211,7 +216,7 @@ void AtomicFile::commit() {
     FCommitted = true;
     // The rename is durable only once the folder's entry is on disk too.
     if (FCalls.fsync(FFolder.fd()) != 0)
-        fail(errno);
+        failToFlush(errno);
 }
 
 void AtomicFile::commitInPlace() {
@@ -220,13 +225,16 @@ void AtomicFile::commitInPlace() {
     if (::fallocate(FFd, FALLOC_FL_KEEP_SIZE, 0, size) != 0 && (errno == ENOSPC || errno == EDQUOT))
         fail(errno);
     writeAll(FBuffer);
-    if (::ftruncate(FFd, size) != 0 || FCalls.fsync(FFd) != 0)
+    if (::ftruncate(FFd, size) != 0)
         fail(errno);
+    // Whoever reads the file now reads the new content.
+    FCommitted = true;
+    if (FCalls.fsync(FFd) != 0)
+        failToFlush(errno);
     const int fd = FFd;
     FFd = -1;
-    FCommitted = true;
     if (::close(fd) != 0)
-        fail(errno);
+        failToFlush(errno);
 }
 
 bool AtomicFile::isStaleTemporary(std::string_view entry, std::string_view name) {

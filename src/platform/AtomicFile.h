@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Folder.h"
+#include "QuizError.h"
 #include "SystemCalls.h"
 
 #include <string>
@@ -19,7 +20,14 @@ namespace quorvals {
 // beside a file that may be written, the file is rewritten in place instead: whole, then cut to
 // length and flushed, which a crash in the middle can tear.
 //
-// Any failure throws QuizError "Cannot create file "<path>". <reason>" and leaves the old file.
+// Any failure throws QuizError "Cannot create file "<path>". <reason>" and leaves the old file,
+// but for one: once the new content is in place, a failure to flush it throws UnflushedError with
+// the same message, and the file holds the new content.
+class UnflushedError : public QuizError {
+public:
+    using QuizError::QuizError;
+};
+
 class AtomicFile {
 public:
     // The file of this name in an open folder.
@@ -43,6 +51,7 @@ private:
     void openInPlace();
     void commitInPlace();
     [[noreturn]] void fail(int error);
+    [[noreturn]] void failToFlush(int error);
     void discard();
     void flushBuffer();
     void writeAll(std::string_view bytes);

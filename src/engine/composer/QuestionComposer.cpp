@@ -1,11 +1,12 @@
 #include "composer/QuestionComposer.h"
 
-#include "RandomSource.h"
+#include "AtomicFile.h"
+#include "IntegerText.h"
 #include "QuizError.h"
+#include "RandomSource.h"
 #include "scores/PictureCatalogue.h"
 #include "scores/ScoreFile.h"
 #include "scores/ScoreStore.h"
-#include "IntegerText.h"
 
 #include <algorithm>
 #include <array>
@@ -29,6 +30,9 @@ void QuestionComposer::recordResult(const std::string& name, int score, int chan
     FScores.setValueOf(name, integerToText(std::max(0, saturatingAdd(score, change))));
     try {
         FScoreFile.save(FScores);
+    } catch (const UnflushedError& error) {
+        // The file holds the new score: the answer counts, and the quiz moves on.
+        noteFailure(error);
     } catch (...) {
         FScores.restore(before);
         throw;
