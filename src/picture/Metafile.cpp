@@ -8,6 +8,7 @@
 #include <emf2svg.h>
 #include <libwmf/api.h>
 #include <libwmf/gd.h>
+#include <QByteArray>
 #include <QPainter>
 #include <QSvgRenderer>
 #include <uemf_safe.h>
@@ -128,17 +129,13 @@ public:
         options.function = wmf_gd_function;
         const unsigned long flags = WMF_OPT_ALLOC | WMF_OPT_FUNCTION | WMF_OPT_IGNORE_NONFATAL |
                                     WMF_OPT_NO_ERROR | WMF_OPT_NO_DEBUG;
-        const wmf_error_t created = wmf_api_create(&FApi, flags, &options);
+        const wmf_error_t created = wmf_api_create(&FApi.api, flags, &options);
         // It reads through a pointer it does not write to.
         if (created != wmf_E_None ||
             wmf_mem_open(FApi, const_cast<unsigned char*>(bytes.data()), long(bytes.size())) !=
                 wmf_E_None ||
             wmf_scan(FApi, 0, &FBounds) != wmf_E_None)
             notValid();
-    }
-    ~WindowsPlayer() {
-        if (FApi)
-            wmf_api_destroy(FApi);
     }
     WindowsPlayer(const WindowsPlayer&) = delete;
     WindowsPlayer& operator=(const WindowsPlayer&) = delete;
@@ -156,35 +153,42 @@ public:
 
     // The part of the picture in this box, in points, drawn onto a canvas of the given size.
     QImage draw(QRectF box, QSize canvas) {
-        wmf_gd_t* device = WMF_GD_GetData(FApi);
-        device->type = wmf_gd_image;
+        wmf_gd_t* device = WMF_GD_GetData(FApi.api);
+        // Handed over as PNG through the sink: the library keeps no picture of its own to leak.
+        device->type = wmf_gd_png;
+        device->flags |= WMF_GD_OUTPUT_MEMORY | WMF_GD_OWN_BUFFER;
+        QByteArray png;
+        device->sink.context = &png;
+        device->sink.function = [](void* context, char* buffer, int length) {
+            static_cast<QByteArray*>(context)->append(buffer, length);
+            return length;
+        };
         device->bbox.TL = {float(box.left()), float(box.top())};
         device->bbox.BR = {float(box.right()), float(box.bottom())};
         device->width = unsigned(canvas.width());
         device->height = unsigned(canvas.height());
         wmfD_Rect played = device->bbox;
-        if (wmf_play(FApi, 0, &played) != wmf_E_None || !device->gd_image)
+        if (wmf_play(FApi, 0, &played) != wmf_E_None)
             notValid();
-        const int* pixels = wmf_gd_image_pixels(device->gd_image);
-        QImage image(canvas, QImage::Format_ARGB32);
-        if (!pixels || image.isNull())
+        const QImage image = QImage::fromData(png, "PNG");
+        if (image.size() != canvas)
             notValid();
-        for (int y = 0; y < canvas.height(); ++y) {
-            auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
-            for (int x = 0; x < canvas.width(); ++x) {
-                // The library's alpha runs from 0, opaque, to 127, clear.
-                const auto pixel = std::uint32_t(pixels[std::size_t(y) * canvas.width() + x]);
-                const int clear = int((pixel >> 24) & 0x7F);
-                row[x] = qRgba(int((pixel >> 16) & 0xFF), int((pixel >> 8) & 0xFF),
-                               int(pixel & 0xFF), 255 - (clear * 255 + 63) / 127);
-            }
-        }
-        return image;
+        return image.convertToFormat(QImage::Format_ARGB32);
     }
 
 private:
+    // Goes even when the constructor fails half way.
+    struct Api {
+        wmfAPI* api = nullptr;
+        ~Api() {
+            if (api)
+                wmf_api_destroy(api);
+        }
+        operator wmfAPI*() const { return api; } // NOLINT(google-explicit-constructor)
+    };
+
     Allowance FAllowance;
-    wmfAPI* FApi = nullptr;
+    Api FApi;
     wmfD_Rect FBounds{};
 };
 
