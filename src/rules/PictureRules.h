@@ -19,9 +19,9 @@ inline bool canHaveScoreLine(std::string_view pictureName) {
     return findFirstOf<'=', '\r', '\n'>(pictureName, 0) == pictureName.size();
 }
 
-// Whether a typed answer is the answer: the same bytes, or, where both are valid UTF-8, the same
-// text once both are in Unicode normalisation form C, so that a name stored decomposed can be
-// typed. Letter case, blanks and every other character count.
+// Whether a typed answer, or a choice's caption, is the answer: the same bytes, or, where both
+// are valid UTF-8, the same text once both are in Unicode normalisation form C, so that a name
+// stored decomposed can be typed. Letter case, blanks and every other character count.
 bool typedAnswerMatches(std::string_view typed, std::string_view answer);
 // What that comparison sees of an answer: its normalisation form C where it is valid UTF-8, else
 // its bytes. Two answers match exactly when these are equal.
