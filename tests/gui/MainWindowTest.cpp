@@ -5,6 +5,7 @@
 #include "TempFolder.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <QAccessible>
@@ -14,6 +15,7 @@
 #include <qpa/qplatformaccessibility.h>
 #include <qpa/qplatformintegration.h>
 #include <QPainter>
+#include <QProcess>
 #include <QPushButton>
 #include <QTest>
 #include <QtGui/private/qguiapplication_p.h>
@@ -511,6 +513,26 @@ private slots:
         const QStringList game = firstAnswers(8);
         QCOMPARE(firstAnswers(8), game);
         QVERIFY(firstAnswers(9) != game);
+    }
+
+    void errorBoxIsCaptionedByTheNameTheProgramWasStartedBy() {
+        if (qEnvironmentVariableIsSet("QUORVALS_PRINT_TITLE")) {
+            std::printf("title=%s\n", qPrintable(ErrorBox::title()));
+            return;
+        }
+        // This program, started through a link whose name differs from the file it leads to.
+        test::TempFolder folder;
+        std::filesystem::create_symlink(QCoreApplication::applicationFilePath().toStdString(),
+                                        folder / "LinkName.x");
+        QProcess child;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("QUORVALS_PRINT_TITLE"), QStringLiteral("1"));
+        child.setProcessEnvironment(environment);
+        child.start(QString::fromStdString(folder / "LinkName.x"),
+                    {QStringLiteral("errorBoxIsCaptionedByTheNameTheProgramWasStartedBy")});
+        QVERIFY(child.waitForFinished(30000));
+        QVERIFY2(child.readAllStandardOutput().contains("title=Linkname\n"),
+                 "the caption is not the link's name");
     }
 
     void errorBoxReadsAsTheStandardOne() {
