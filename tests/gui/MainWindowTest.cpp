@@ -105,7 +105,11 @@ struct Window {
         return result;
     }
     void type(const QString& text) {
-        QTest::keyClicks(guess(), text);
+        // Key clicks go only as far as ASCII; other text arrives whole, as an input method sends
+        // it.
+        const bool ascii =
+            std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x80; });
+        ascii ? QTest::keyClicks(guess(), text) : guess()->insert(text);
         QTest::keyClick(guess(), Qt::Key_Return);
     }
     // Two wrong answers narrow the choices to the right one, which tells the answer.
@@ -422,6 +426,36 @@ private slots:
         for (int question = 0; question < 30; ++question)
             w.type(w.learnAnswer());
         QCOMPARE(w.errors, QStringList{"Unknown picture file extension (.png)"});
+    }
+
+    void aNameNotInUtf8ShowsAndIsTypedAsWindows1252() {
+        Window w(
+            [](const test::TempFolder& folder) {
+                drawDeck(folder, {10, 10});
+                std::filesystem::rename(folder / "0.one.bmp", folder / "0.caf\xe9.bmp");
+            },
+            3);
+        const QString cafe = QString::fromUtf8("caf\xc3\xa9");
+        for (int question = 0; question < 20; ++question) {
+            if (w.pictureColor() == QColor(Qt::blue).rgb()) {
+                w.type(cafe); // right first time
+                QVERIFY(w.folder.read("scores.txt").find("0.caf\xe9.bmp=1\r\n") !=
+                        std::string::npos);
+                return;
+            }
+            w.type(QStringLiteral("?"));
+            QStringList captions;
+            for (int j = 0; j < 4; ++j)
+                captions << w.choice(j)->text();
+            QVERIFY2(captions.contains(cafe), qPrintable(captions.join(',')));
+            w.type(QStringLiteral("?"));
+            for (int j = 0; j < 4; ++j)
+                if (!w.choice(j)->isHidden()) {
+                    w.type(w.choice(j)->text());
+                    break;
+                }
+        }
+        QFAIL("the picture named in Windows-1252 was never asked");
     }
 
     void aFailedStartUpLeavesTheDesignedWindow() {

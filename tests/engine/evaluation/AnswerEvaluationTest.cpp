@@ -1,5 +1,5 @@
-#include "QuizFixture.h"
 #include "IntegerText.h"
+#include "QuizFixture.h"
 
 namespace quorvals {
 namespace {
@@ -113,7 +113,7 @@ TEST_F(AnswerCases, OnlyTheExactBytesAreRight) {
     }
 }
 
-TEST_F(AnswerCases, TypedTextMatchesInComposedFormAndOtherwiseByTheBytes) {
+TEST_F(AnswerCases, TypedTextMatchesInComposedFormAndNamesNotInUtf8AsWindows1252) {
     const std::string composed = "caf\xc3\xa9", decomposed = "cafe\xcc\x81";
     const struct {
         std::string answer, typed;
@@ -126,7 +126,9 @@ TEST_F(AnswerCases, TypedTextMatchesInComposedFormAndOtherwiseByTheBytes) {
         {decomposed, composed + " ", false},
         {"\xef\xac\x81", "fi", false}, // a compatibility form is another text
         {"\xff\xfe", "\xff\xfe", true},
-        {"\xff\xfe", "\xef\xbf\xbd\xef\xbf\xbd", false}, // not UTF-8: never decoded
+        {"caf\xe9", composed, true},                            // not UTF-8: Windows-1252
+        {"\x80\x9f\x81", "\xe2\x82\xac\xc5\xb8\xc2\x81", true}, // its own letters; a gap is C1
+        {"\xff\xfe", "\xef\xbf\xbd\xef\xbf\xbd", false},        // never replacement characters
         {"e\xcc\x81\xff", "\xc3\xa9\xff", false},
     };
     for (const auto& c : cases) {
