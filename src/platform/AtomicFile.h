@@ -13,8 +13,10 @@ namespace quorvals {
 // Replaces a file so that, whatever happens, it holds either its old content or the new one:
 // the bytes go to a temporary file beside it, which is flushed to disk and renamed over it.
 // A symbolic link is saved through: its target is replaced, in the target's own folder. The new
-// file keeps the old one's permission bits (and owner, where the system allows), never its
-// set-user-ID, set-group-ID or sticky bits.
+// file keeps the old one's permission bits (and owner, where the system allows), its access
+// control list and its "user." extended attributes, never its set-user-ID, set-group-ID or sticky
+// bits. A file with more than one hard link, or whose attributes cannot be copied, is rewritten
+// in place, so that every name keeps reaching the new content.
 //
 // An existing file that may not be written is never replaced. Where no temporary file may be made
 // beside a file that may be written, the file is rewritten in place instead: whole, then cut to
@@ -49,6 +51,7 @@ private:
     void open();
     void followLinks();
     void openInPlace();
+    bool copyAttributes();
     void commitInPlace();
     [[noreturn]] void fail(int error);
     [[noreturn]] void failToFlush(int error);
