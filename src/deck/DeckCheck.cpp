@@ -1,10 +1,13 @@
 #include "DeckCheck.h"
 
-#include "DeckWriter.h"
-#include "PictureLoader.h"
-#include "PictureFolder.h"
 #include "CaseFold.h"
+#include "DeckWriter.h"
+#include "PictureFolder.h"
+#include "PictureLoader.h"
 #include "PictureRules.h"
+#include "QuizError.h"
+#include "scores/ScoreFile.h"
+#include "scores/ScoreStore.h"
 
 #include <algorithm>
 #include <map>
@@ -32,10 +35,25 @@ DeckCheck checkDeck(const std::string& folder) {
     DeckCheck check;
     // Names sorted by number, then by name, so the report reads in deck order.
     std::vector<std::tuple<long long, std::string, bool>> entries;
-    PictureFolder::list(folder, [&](const PictureFolder::Entry& entry) {
-        entries.emplace_back(pictureNumberOf(entry.name), std::string(entry.name),
-                             entry.isRegularFile);
-    });
+    // The quiz also draws the lines of scores.txt that name a regular file, whatever its ending.
+    ScoreStore scores;
+    try {
+        ScoreFile(folder).load(scores);
+    } catch (const QuizError& error) {
+        check.problems.push_back(std::string(ScoreFile::kFileName) + ": " + error.what() +
+                                 "; the quiz asks nothing");
+    }
+    PictureFolder::list(
+        folder,
+        [&](const PictureFolder::Entry& entry) {
+            entries.emplace_back(pictureNumberOf(entry.name), std::string(entry.name),
+                                 entry.isRegularFile);
+        },
+        [&](const PictureFolder::OtherEntry& entry) {
+            if (!entry.name.empty() && canHaveScoreLine(entry.name) &&
+                scores.indexOf(entry.name) >= 0 && entry.isRegularFile())
+                entries.emplace_back(pictureNumberOf(entry.name), std::string(entry.name), true);
+        });
     std::sort(entries.begin(), entries.end());
 
     std::map<std::string, std::vector<std::string>> byAnswer;
@@ -100,9 +118,9 @@ DeckCheck checkDeck(const std::string& folder) {
     }
     check.showable = int(showable.size());
     if (check.showable < kOptionCount)
-        check.problems.push_back(
-            "the quiz needs at least " + std::to_string(kOptionCount) +
-            " pictures it can show; this deck has " + std::to_string(check.showable));
+        check.problems.push_back("the quiz needs at least " + std::to_string(kOptionCount) +
+                                 " pictures it can show; this deck has " +
+                                 std::to_string(check.showable));
     return check;
 }
 

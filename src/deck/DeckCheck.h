@@ -6,7 +6,7 @@
 namespace quorvals {
 
 struct DeckCheck {
-    int pictures = 0;                  // every entry the quiz lists
+    int pictures = 0;                  // every entry the quiz lists or scores.txt names
     int showable = 0;                  // the pictures it can show among them
     std::vector<std::string> problems; // one line each, naming the file
     bool sound() const { return problems.empty(); }
