@@ -16,10 +16,10 @@
 
 #include "BitmapFile.h"
 #include "FakeControls.h"
-#include "PictureLoader.h"
 #include "Folder.h"
-#include "RandomSource.h"
+#include "PictureLoader.h"
 #include "QuizEngine.h"
+#include "RandomSource.h"
 
 #include <algorithm>
 #include <chrono>

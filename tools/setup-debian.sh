@@ -33,6 +33,12 @@ test=(
     bc                                # the launch timing
     clang                             # fuzzing and the sanitizer build
     libclang-rt-14-dev                # fuzzing and the sanitizer build
+    clang-format                      # the formatting test
+    fusefat                           # saves on other file systems: FAT through FUSE
+    dosfstools                        # saves on other file systems: its image
+    exfat-fuse                        # saves on other file systems: exFAT through FUSE
+    exfatprogs                        # saves on other file systems: its image
+    ntfs-3g                           # saves on other file systems: NTFS, and its image
     dpkg-dev                          # the package: dpkg-shlibdeps finds its dependencies
     fakeroot                          # the package
     lintian                           # the package is checked

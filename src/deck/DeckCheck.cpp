@@ -1,5 +1,6 @@
 #include "DeckCheck.h"
 
+#include "AtomicFile.h"
 #include "CaseFold.h"
 #include "DeckWriter.h"
 #include "PictureFolder.h"
@@ -43,6 +44,7 @@ DeckCheck checkDeck(const std::string& folder) {
         check.problems.push_back(std::string(ScoreFile::kFileName) + ": " + error.what() +
                                  "; the quiz asks nothing");
     }
+    std::vector<std::string> temporaries;
     PictureFolder::list(
         folder,
         [&](const PictureFolder::Entry& entry) {
@@ -50,10 +52,16 @@ DeckCheck checkDeck(const std::string& folder) {
                                  entry.isRegularFile);
         },
         [&](const PictureFolder::OtherEntry& entry) {
-            if (!entry.name.empty() && canHaveScoreLine(entry.name) &&
-                scores.indexOf(entry.name) >= 0 && entry.isRegularFile())
+            if (AtomicFile::isTemporary(entry.name))
+                temporaries.emplace_back(entry.name);
+            else if (!entry.name.empty() && canHaveScoreLine(entry.name) &&
+                     scores.indexOf(entry.name) >= 0 && entry.isRegularFile())
                 entries.emplace_back(pictureNumberOf(entry.name), std::string(entry.name), true);
         });
+    std::sort(temporaries.begin(), temporaries.end());
+    for (const std::string& name : temporaries)
+        check.problems.push_back(name + ": a temporary file left by a save or a deck run that was "
+                                        "cut short; the next quiz or quorvals-deck run removes it");
     std::sort(entries.begin(), entries.end());
 
     std::map<std::string, std::vector<std::string>> byAnswer;

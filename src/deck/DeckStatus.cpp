@@ -1,12 +1,14 @@
 #include "DeckStatus.h"
 
+#include "IntegerText.h"
 #include "PictureFolder.h"
+#include "PictureRules.h"
 #include "scores/ScoreFile.h"
 #include "scores/ScoreStore.h"
-#include "IntegerText.h"
-#include "PictureRules.h"
 
 #include <cstdio>
+#include <QFileInfo>
+#include <stdexcept>
 
 namespace quorvals {
 namespace {
@@ -17,6 +19,8 @@ constexpr int kBarWidth = 30;
 
 DeckStatus deckStatus(const std::string& folder) {
     DeckStatus status;
+    if (!QFileInfo(QString::fromStdString(folder)).isDir())
+        throw std::runtime_error("There is no folder \"" + folder + "\"");
     ScoreStore scores;
     const ScoreFile file(folder);
     status.hasScoreFile = file.load(scores);

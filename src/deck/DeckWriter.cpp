@@ -1,15 +1,19 @@
 #include "DeckWriter.h"
 
+#include "AtomicFile.h"
 #include "BmpEncoder.h"
 #include "Folder.h"
 #include "PictureFolder.h"
 #include "PictureRules.h"
+#include "QuizError.h"
+#include "scores/ScoreFile.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <condition_variable>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <fcntl.h>
@@ -19,6 +23,8 @@
 #include <QFileInfo>
 #include <stdexcept>
 #include <stdio.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -33,23 +39,6 @@ constexpr std::size_t kDrawnAhead = 64;
 
 std::string pictureName(long long number, std::string_view answer) {
     return std::to_string(number) + "." + std::string(answer) + ".bmp";
-}
-
-[[noreturn]] void cannotCreate(const std::string& path, int error) {
-    throw std::runtime_error("Cannot create file \"" + path + "\". " + std::strerror(error));
-}
-
-// Renames without ever replacing: a file that appeared meanwhile keeps its content.
-int renameNoReplace(const char* from, const char* to) {
-    if (::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) == 0)
-        return 0;
-    if (errno != EINVAL && errno != ENOSYS)
-        return -1;
-    // File systems without the flag: a hard link refuses an existing name just the same.
-    if (::link(from, to) != 0)
-        return -1;
-    ::unlink(from);
-    return 0;
 }
 
 } // namespace
@@ -72,6 +61,67 @@ std::optional<std::string> answerRefusal(std::string_view answer, long long numb
                std::to_string(kMaxNameBytes);
     return std::nullopt;
 }
+
+namespace {
+
+// What a bare "Invalid argument" means when it comes from making a file or a folder.
+std::string namedCause(int error) {
+    return error == EINVAL ? " (the file system refuses the name)" : std::string();
+}
+
+// The temporaries of deck runs that were killed; only while holding the deck lock, so never
+// another run's, and never those of the quiz's own saves of scores.txt.
+void removeStaleTemporaries(const Folder& folder) {
+    std::vector<std::string> stale;
+    PictureFolder::list(
+        folder, [](const PictureFolder::Entry&) {},
+        [&](const PictureFolder::OtherEntry& entry) {
+            if (AtomicFile::isTemporary(entry.name) && !ScoreFile::isStaleTemporary(entry.name))
+                stale.emplace_back(entry.name);
+        });
+    for (const std::string& name : stale)
+        AtomicFile::removeStaleTemporary(folder, name);
+}
+
+} // namespace
+
+// Runs into one folder take turns, so that they never number two pictures alike. The lock is
+// a file of the user's runtime folder named by the deck folder's identity, not a file in the deck
+// (a killed run would leave it there), nor the folder itself, which the quiz holds while it plays
+// and a deck may grow meanwhile. Where no such file can be had, runs go unlocked as before.
+class DeckWriter::DeckLock {
+public:
+    explicit DeckLock(const Folder& folder) {
+        struct stat status {};
+        if (::fstat(folder.fd(), &status) != 0)
+            return;
+        const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+        char name[96];
+        std::snprintf(name, sizeof name, "/quorvals-deck-%llx-%llx.lock",
+                      static_cast<unsigned long long>(status.st_dev),
+                      static_cast<unsigned long long>(status.st_ino));
+        const std::string path =
+            (runtime && runtime[0] == '/' ? runtime : "/tmp") + std::string(name);
+        FFd = ::open(path.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
+        if (FFd < 0)
+            return;
+        if (::flock(FFd, LOCK_EX | LOCK_NB) != 0) {
+            std::fprintf(stderr, "Waiting for another quorvals-deck run into %s...\n",
+                         folder.path().c_str());
+            while (::flock(FFd, LOCK_EX) != 0 && errno == EINTR) {
+            }
+        }
+    }
+    ~DeckLock() {
+        if (FFd >= 0)
+            ::close(FFd);
+    }
+    DeckLock(const DeckLock&) = delete;
+    DeckLock& operator=(const DeckLock&) = delete;
+
+private:
+    int FFd = -1;
+};
 
 long long pictureNumberOf(std::string_view name) {
     const std::string_view digits = name.substr(0, name.find('.'));
@@ -203,57 +253,41 @@ struct DeckWriter::Pipeline {
     std::unique_ptr<DrawingThreads> threads; // started with the first picture
 };
 
-void writeNewFileWhole(const std::string& folder, const std::string& name, std::string_view bytes) {
+void writeNewFileWhole(const Folder& folder, const std::string& name, std::string_view bytes,
+                       const SystemCalls& calls) {
     const SignalsHeld held;
-    const std::string path = folder + "/" + name;
-    // Hidden and not ending in ".bmp", so the quiz never lists a picture that is half written.
-    static unsigned sequence = 0;
-    std::string temporary;
-    int fd = -1;
-    do {
-        temporary = folder + "/.quorvals-deck-" + std::to_string(::getpid()) + "-" +
-                    std::to_string(sequence++);
-        fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    } while (fd < 0 && errno == EEXIST);
-    if (fd < 0)
-        cannotCreate(path, errno);
-    const auto fail = [&](int error) {
-        ::unlink(temporary.c_str());
-        cannotCreate(path, error);
-    };
-    while (!bytes.empty()) {
-        const ssize_t written = ::write(fd, bytes.data(), bytes.size());
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0) {
-            const int error = written < 0 ? errno : ENOSPC;
-            ::close(fd);
-            fail(error);
-        }
-        bytes.remove_prefix(static_cast<std::size_t>(written));
-    }
-    if (::close(fd) != 0)
-        fail(errno);
-    if (renameNoReplace(temporary.c_str(), path.c_str()) != 0)
-        fail(errno);
+    AtomicFile file(folder, name, calls, AtomicFile::Kind::New);
+    file.write(bytes);
+    file.commit();
 }
 
-DeckWriter::DeckWriter(std::string folder, WriteOptions options)
-    : FFolder(std::move(folder)), FOptions(options), FPipeline(std::make_unique<Pipeline>()) {
+DeckWriter::DeckWriter(std::string folder, WriteOptions options, SystemCalls calls)
+    : FFolder(std::move(folder)), FOptions(options), FPipeline(std::make_unique<Pipeline>()),
+      FCalls(std::move(calls)) {
     while (FFolder.size() > 1 && FFolder.back() == '/')
         FFolder.pop_back();
     const QFileInfo folderInfo(QString::fromStdString(FFolder));
+    if (folderInfo.isSymLink() && !folderInfo.exists())
+        throw std::runtime_error(
+            "Cannot create folder \"" + FFolder + "\": it is a symbolic link to \"" +
+            folderInfo.symLinkTarget().toStdString() + "\", which does not exist");
     if (folderInfo.exists() && !folderInfo.isDir())
         throw std::runtime_error("\"" + FFolder + "\" is not a folder");
-    // A folder made here is empty, so numbering starts at 1.
     if (!folderInfo.exists() && !FOptions.dryRun) {
         std::error_code error;
         std::filesystem::create_directories(FFolder, error);
         if (error)
             throw std::runtime_error("Cannot create folder \"" + FFolder + "\". " +
-                                     error.message());
+                                     error.message() + namedCause(error.value()));
+        FCreatedFolder = true;
     }
-    if (folderInfo.exists())
+    if (!FOptions.dryRun) {
+        FOpenFolder.emplace(FFolder);
+        FLock = std::make_unique<DeckLock>(*FOpenFolder);
+        removeStaleTemporaries(*FOpenFolder);
+    }
+    // Numbered under the lock, so that two runs into one folder never take the same numbers.
+    if (folderInfo.exists() || FCreatedFolder)
         FNextNumber = highestPictureNumber(FFolder) + 1;
     FTerminal = !FOptions.quiet && ::isatty(STDERR_FILENO);
     FStart = FLastProgress = std::chrono::steady_clock::now();
@@ -273,6 +307,10 @@ void DeckWriter::report(const std::string& where, std::string_view answer,
 
 void DeckWriter::refuse(const std::string& where, std::string_view answer,
                         const std::string& reason) {
+    if (FDiskFull) {
+        ++FNotMade;
+        return;
+    }
     if (FPipeline->pending.empty())
         report(where, answer, reason);
     else
@@ -281,6 +319,10 @@ void DeckWriter::refuse(const std::string& where, std::string_view answer,
 
 void DeckWriter::add(const std::string& where, std::string_view answer,
                      const std::function<DrawJob()>& prepare) {
+    if (FDiskFull) {
+        ++FNotMade;
+        return;
+    }
     Pipeline& pipeline = *FPipeline;
     // Numbered as if every picture before it will be written.
     auto reason = answerRefusal(answer, FNextNumber + pipeline.drawings);
@@ -317,6 +359,10 @@ void DeckWriter::flush() {
 }
 
 void DeckWriter::commit(Pending& pending) {
+    if (FDiskFull) {
+        ++FNotMade;
+        return;
+    }
     if (!pending.encoded.valid()) {
         report(pending.where, pending.answer, pending.refusal);
         return;
@@ -332,9 +378,14 @@ void DeckWriter::commit(Pending& pending) {
         std::printf("%s/%s\n", FFolder.c_str(), name.c_str());
     } else {
         try {
-            writeNewFileWhole(FFolder, name, encoded.bytes);
-        } catch (const std::runtime_error& error) {
-            report(pending.where, pending.answer, error.what());
+            writeNewFileWhole(*FOpenFolder, name, encoded.bytes, FCalls);
+        } catch (const QuizError& error) {
+            // A full disk fails every picture after it the same way: one message says it all.
+            if (error.systemError() == ENOSPC || error.systemError() == EDQUOT)
+                FDiskFull = error.what();
+            else
+                report(pending.where, pending.answer,
+                       error.what() + namedCause(error.systemError()));
             return;
         }
     }
@@ -365,6 +416,19 @@ int DeckWriter::finish() {
         if (const Folder folder(FFolder); folder.fd() >= 0)
             ::syncfs(folder.fd());
     }
+    if (FDiskFull) {
+        ++FNotMade; // the picture that met the full disk
+        std::fprintf(stderr, "%s\nThe disk is full: made %d picture%s in %s, %d not made\n",
+                     FDiskFull->c_str(), FMade, FMade == 1 ? "" : "s", FFolder.c_str(), FNotMade);
+    }
+    if (FCreatedFolder && FMade == 0) {
+        // A run that made nothing leaves nothing behind, not even the folder it made.
+        FLock.reset();
+        FOpenFolder.reset();
+        ::rmdir(FFolder.c_str());
+    } else {
+        FLock.reset();
+    }
     if (!FOptions.quiet) {
         const std::string refusedText =
             FRefused ? ", refused " + std::to_string(FRefused) : std::string();
@@ -376,7 +440,7 @@ int DeckWriter::finish() {
                         FOptions.dryRun ? "Would make" : "Made", FMade, FMade == 1 ? "" : "s",
                         FFolder.c_str(), FNextNumber - FMade, FNextNumber - 1, refusedText.c_str());
     }
-    return FRefused ? 1 : 0;
+    return FRefused || FDiskFull ? 1 : 0;
 }
 
 } // namespace quorvals

@@ -1,6 +1,8 @@
 #pragma once
 
+#include "Folder.h"
 #include "PictureLoader.h"
+#include "SystemCalls.h"
 
 #include <chrono>
 #include <functional>
@@ -38,7 +40,8 @@ using DrawJob = std::function<Drawing()>;
 class DeckWriter {
 public:
     // Creates the folder unless this is a dry run. Throws std::runtime_error when it cannot.
-    DeckWriter(std::string folder, WriteOptions options);
+    DeckWriter(std::string folder, WriteOptions options,
+               SystemCalls calls = SystemCalls::real());
 
     // How many pictures the run will try, for the progress line.
     void setTotal(int total) { FTotal = total; }
@@ -63,6 +66,7 @@ public:
 private:
     struct Pending;
     struct Pipeline;
+    class DeckLock;
 
     void report(const std::string& where, std::string_view answer, const std::string& reason);
     void commit(Pending& pending);
@@ -80,11 +84,17 @@ private:
     std::chrono::steady_clock::time_point FStart;
     std::chrono::steady_clock::time_point FLastProgress;
     std::unique_ptr<Pipeline> FPipeline; // what is added and not yet written, in order
+    std::optional<Folder> FOpenFolder;   // unless this is a dry run
+    std::unique_ptr<DeckLock> FLock;
+    bool FCreatedFolder = false;
+    std::optional<std::string> FDiskFull; // the message of the first write that found it full
+    int FNotMade = 0;                     // pictures not tried once the disk was full
+    SystemCalls FCalls;
 };
 
-// Writes the bytes as a new file, whole or not at all: a hidden temporary file beside it is
-// renamed to the name, which must not exist yet. Throws std::runtime_error
-// "Cannot create file "<path>". <reason>".
-void writeNewFileWhole(const std::string& folder, const std::string& name, std::string_view bytes);
+// Writes the bytes as a new file, whole or not at all, never replacing one, and with Ctrl-C held
+// back meanwhile. Throws QuizError "Cannot create file "<path>". <reason>".
+void writeNewFileWhole(const Folder& folder, const std::string& name, std::string_view bytes,
+                       const SystemCalls& calls);
 
 } // namespace quorvals

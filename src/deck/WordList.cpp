@@ -1,8 +1,9 @@
 #include "WordList.h"
 
+#include "FieldText.h"
+
 #include <map>
 #include <QStringDecoder>
-#include <QTextDocumentFragment>
 #include <QXmlStreamReader>
 #include <set>
 #include <stdexcept>
@@ -133,10 +134,6 @@ private:
     int FLine = 1;
 };
 
-QString plainFromHtml(const QString& html) {
-    return QTextDocumentFragment::fromHtml(html).toPlainText().trimmed();
-}
-
 void addEntry(WordList& list, int line, const QStringList& columns, Columns wanted) {
     const auto column = [&](int number) {
         return number <= columns.size() ? columns[number - 1] : QString();
@@ -184,7 +181,7 @@ WordList readTextList(const QByteArray& bytes, Columns columns) {
         }
         if (html)
             for (QString& field : fields)
-                field = plainFromHtml(field);
+                field = fieldContentOfHtml(field).text;
         addEntry(list, line, fields, columns);
     }
     return list;

@@ -1,27 +1,15 @@
 // quorvals-deck: makes deck folders for the quiz from word lists, images and the Unihan
 // database, and reports on existing ones.
 
-#include "CardPainter.h"
-#include "ChineseCharacters.h"
-#include "DeckCheck.h"
+#include "DeckCommands.h"
 #include "DeckStatus.h"
-#include "DeckWriter.h"
-#include "PictureLoader.h"
-#include "QuizError.h"
-#include "WordList.h"
 
 #include <cstdio>
 #include <cstdlib>
-#include <future>
 #include <map>
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
 #include <QGuiApplication>
-#include <QImageReader>
 #include <set>
 #include <stdexcept>
-#include <unistd.h>
 
 namespace quorvals {
 namespace {
@@ -74,7 +62,7 @@ Examples:
   quorvals-deck status ~/decks/animals
 
 Exit status: 0 done, 1 something refused (or check found a problem), 2 bad usage or input.
---version shows the version.
+--version shows the version, --help this text.
 )";
 
 class UsageError : public std::runtime_error {
@@ -149,21 +137,6 @@ WriteOptions writeOptions(const Arguments& arguments) {
 
 const std::set<std::string> kWriteFlags = {"--dry-run", "--quiet"};
 
-QByteArray readInput(const std::string& path) {
-    QFile file;
-    const bool opened = path == "-" ? file.open(stdin, QIODevice::ReadOnly)
-                                    : (file.setFileName(QString::fromStdString(path)),
-                                       file.open(QIODevice::ReadOnly));
-    if (!opened)
-        throw std::runtime_error("Cannot open file \"" + path + "\". " +
-                                 file.errorString().toStdString());
-    return file.readAll();
-}
-
-std::string placeName(const std::string& path) {
-    return path == "-" ? "standard input" : path;
-}
-
 Columns parseColumns(const std::string& text) {
     const std::size_t comma = text.find(',');
     if (comma == std::string::npos)
@@ -173,113 +146,22 @@ Columns parseColumns(const std::string& text) {
     return columns;
 }
 
-std::string placeOf(const std::string& path, const WordEntry& entry) {
-    return placeName(path) + ":" + std::to_string(entry.line);
-}
-
 int runWords(int argc, char** argv) {
     const Arguments arguments = parse(argc, argv, {"--columns", "--font"}, kWriteFlags);
     if (arguments.positional.size() != 2)
         throw UsageError("words needs a LIST and a DIR");
-    const std::string& listPath = arguments.positional[0];
-    const Columns columns = parseColumns(arguments.value("--columns", "1,2"));
-    const QByteArray bytes = readInput(listPath);
-    WordList list;
-    try {
-        list = readWordList(QString::fromStdString(listPath), bytes, columns);
-    } catch (const std::runtime_error& error) {
-        throw std::runtime_error(placeName(listPath) + ": " + error.what());
-    }
-    CardPainter painter(QString::fromStdString(arguments.value("--font")));
-    DeckWriter writer(arguments.positional[1], writeOptions(arguments));
-    writer.setTotal(int(list.size()));
-    for (const WordEntry& entry : list) {
-        if (!entry.problem.empty())
-            writer.refuse(placeOf(listPath, entry), entry.answer.toStdString(), entry.problem);
-        else
-            writer.add(placeOf(listPath, entry), entry.answer.toStdString(),
-                       [&] { return painter.prepareText(entry.text); });
-    }
-    return writer.finish();
-}
-
-Drawing drawImageFile(const std::string& path) {
-    QImageReader reader(QString::fromStdString(path));
-    reader.setAutoTransform(true);
-    const QByteArray format = reader.format();
-    if (format == "svg" || format == "svgz") {
-        // Vector pictures are drawn at the size they are shown, so they stay sharp.
-        const QSize size = reader.size().scaled(kPictureWidth, kPictureHeight, Qt::KeepAspectRatio);
-        if (!size.isEmpty())
-            reader.setScaledSize(size);
-    }
-    if (format == "bmp") {
-        // Qt's reader leaves the rows of a bitmap cut short undefined; the quiz's own decoder
-        // refuses such a file. It has no limit of its own, so Qt's is kept.
-        const QSize size = reader.size();
-        const qint64 limit = qint64(QImageReader::allocationLimit()) << 20;
-        if (qint64(size.width()) * size.height() * 4 > limit)
-            return "cannot read the image: at " + std::to_string(size.width()) + " x " +
-                   std::to_string(size.height()) + " it is larger than " +
-                   std::to_string(QImageReader::allocationLimit()) + " MB";
-        try {
-            return CardPainter::fitPicture(loadBitmapFile(path));
-        } catch (const QuizError& error) {
-            return std::string("cannot read the image: ") + error.what();
-        }
-    }
-    const QImage image = reader.read();
-    if (image.isNull())
-        return "cannot read the image: " + reader.errorString().toStdString();
-    return CardPainter::fitPicture(image);
+    return makeWordDeck({arguments.positional[0], parseColumns(arguments.value("--columns", "1,2")),
+                         QString::fromStdString(arguments.value("--font")), arguments.positional[1],
+                         writeOptions(arguments)});
 }
 
 int runPictures(int argc, char** argv) {
     const Arguments arguments = parse(argc, argv, {"--answers"}, kWriteFlags);
     if (arguments.positional.size() < 2)
         throw UsageError("pictures needs at least one IMAGE and a DIR");
-    const std::vector<std::string> images(arguments.positional.begin(),
-                                          arguments.positional.end() - 1);
-    DeckWriter writer(arguments.positional.back(), writeOptions(arguments));
-    writer.setTotal(int(images.size()));
-
-    std::map<QString, QString> answers; // by the path as given and by the file name
-    std::set<QString> unused;
-    if (arguments.values.count("--answers")) {
-        const std::string path = arguments.value("--answers");
-        for (const WordEntry& entry : readTextList(readInput(path), Columns{})) {
-            if (!entry.problem.empty()) {
-                writer.refuse(placeOf(path, entry), entry.answer.toStdString(), entry.problem);
-                continue;
-            }
-            answers.emplace(entry.text, entry.answer);
-            unused.insert(entry.text);
-        }
-    }
-    for (const std::string& image : images) {
-        const QString path = QString::fromStdString(image);
-        const QString fileName = QFileInfo(path).fileName();
-        QString answer = QFileInfo(path).completeBaseName();
-        for (const QString& key : {path, fileName})
-            if (const auto found = answers.find(key); found != answers.end()) {
-                answer = found->second;
-                unused.erase(key);
-                break;
-            }
-        if (QFileInfo(path).isDir()) {
-            writer.refuse(image, QDir(path).dirName().toStdString(),
-                          "a folder, not an image (to take its images, give " +
-                              QDir(path).filePath("*").toStdString() + ")");
-            continue;
-        }
-        writer.add(image, answer.toStdString(),
-                   [&] { return DrawJob([image] { return drawImageFile(image); }); });
-    }
-    writer.flush();
-    for (const QString& name : unused)
-        std::fprintf(stderr, "warning: --answers names \"%s\", which is not among the images\n",
-                     qPrintable(name));
-    return writer.finish();
+    return makePictureDeck(
+        {std::vector<std::string>(arguments.positional.begin(), arguments.positional.end() - 1),
+         arguments.value("--answers"), arguments.positional.back(), writeOptions(arguments)});
 }
 
 int runChinese(int argc, char** argv) {
@@ -293,37 +175,10 @@ int runChinese(int argc, char** argv) {
     if (answerKind != "meaning" && answerKind != "pinyin")
         throw UsageError("--answer is meaning or pinyin, not \"" + answerKind + "\"");
 
-    // Reading the database takes longest; the fonts load meanwhile.
-    std::future<std::vector<ChineseCharacter>> reading = std::async(
-        std::launch::async,
-        [folder = QString::fromStdString(arguments.value("--unihan", "/usr/share/unicode"))] {
-            return rankedChineseCharacters(folder);
-        });
-    CardPainter painter(QString::fromStdString(arguments.value("--font")));
-    const bool showReading = !arguments.flags.count("--quiet") && ::isatty(STDERR_FILENO);
-    if (showReading)
-        std::fputs("Reading the Unihan database...", stderr);
-    const std::vector<ChineseCharacter> ranked = reading.get();
-    if (showReading)
-        std::fputs("\r\033[K", stderr);
-    if (std::size_t(first) > ranked.size())
-        throw std::runtime_error("The database ranks " + std::to_string(ranked.size()) +
-                                 " characters; --first " + std::to_string(first) +
-                                 " is beyond them");
-    const std::size_t end = std::min(ranked.size(), std::size_t(first - 1) + std::size_t(count));
-    if (end - std::size_t(first - 1) < std::size_t(count))
-        std::fprintf(stderr, "The database ranks %zu characters; making ranks %d to %zu\n",
-                     ranked.size(), first, end);
-
-    DeckWriter writer(arguments.positional[0], writeOptions(arguments));
-    writer.setTotal(int(end) - (first - 1));
-    for (std::size_t rank = std::size_t(first); rank <= end; ++rank) {
-        const ChineseCharacter& character = ranked[rank - 1];
-        const QString& answer = answerKind == "pinyin" ? character.pinyin : character.meaning;
-        writer.add("rank " + std::to_string(rank) + " (" + character.character.toStdString() + ")",
-                   answer.toStdString(), [&] { return painter.prepareText(character.character); });
-    }
-    return writer.finish();
+    return makeChineseDeck(
+        {first, count, answerKind == "pinyin", QString::fromStdString(arguments.value("--font")),
+         QString::fromStdString(arguments.value("--unihan", "/usr/share/unicode")),
+         arguments.positional[0], writeOptions(arguments)});
 }
 
 int runCheck(int argc, char** argv) {
@@ -331,14 +186,7 @@ int runCheck(int argc, char** argv) {
     if (arguments.positional.size() != 1)
         throw UsageError("check needs a DIR");
     const DeckCheck check = checkDeck(arguments.positional[0]);
-    for (const std::string& problem : check.problems)
-        std::printf("%s\n", problem.c_str());
-    std::printf("%d picture%s, %d the quiz can show: %s\n", check.pictures,
-                check.pictures == 1 ? "" : "s", check.showable,
-                check.sound() ? "the deck is sound"
-                              : (std::to_string(check.problems.size()) + " problem" +
-                                 (check.problems.size() == 1 ? "" : "s"))
-                                    .c_str());
+    std::fputs(checkReport(check).c_str(), stdout);
     return check.sound() ? 0 : 1;
 }
 

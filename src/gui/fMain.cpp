@@ -7,6 +7,7 @@
 #include "QuizError.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -140,13 +141,19 @@ void TForm1::keepOnScreen(QSize frame) {
 
 void TForm1::report(const std::function<void()>& handler) {
     // No exception may cross Qt's event loop: every one ends in the error box.
+    QString message;
     try {
         handler();
+        return;
     } catch (const std::exception& error) {
-        FReportError(this, QString::fromStdString(error.what()));
+        message = QString::fromStdString(error.what());
     } catch (...) {
-        FReportError(this, tr("An unexpected error occurred"));
+        message = tr("An unexpected error occurred");
     }
+    // A player who started the quiz from a terminal or a launcher reads it there too.
+    std::fprintf(stderr, "%s: %s\n", qPrintable(QCoreApplication::applicationName()),
+                 qPrintable(ErrorBox::text(message)));
+    FReportError(this, message);
 }
 
 void TForm1::FormCreate() {

@@ -3,6 +3,8 @@
 #include "QuizError.h"
 
 #include <cerrno>
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -43,17 +45,59 @@ void copyPictures(const fs::path& from, const fs::path& to) {
 
 } // namespace
 
-std::string UserDeck::path() {
+fs::path dataFolder() {
     const char* dataHome = std::getenv("XDG_DATA_HOME");
     const fs::path base = dataHome && dataHome[0] == '/' ? fs::path(dataHome)
                                                          : fs::path(homeFolder()) / ".local/share";
-    return (base / "quorvals" / "deck").string();
+    return base / "quorvals";
 }
 
-void UserDeck::makeFrom(const std::string& installed, const std::string& deck) {
+fs::path canonical(const std::string& folder) {
+    std::error_code error;
+    const fs::path path = fs::canonical(folder, error);
+    return error ? fs::path(folder).lexically_normal() : path;
+}
+
+// FNV-1a: stable from run to run and build to build, so a folder keeps its copy.
+std::string keyOf(const std::string& text) {
+    std::uint64_t hash = 0xcbf29ce484222325ull;
+    for (const unsigned char byte : text)
+        hash = (hash ^ byte) * 0x100000001b3ull;
+    char key[17];
+    std::snprintf(key, sizeof key, "%016llx", static_cast<unsigned long long>(hash));
+    return key;
+}
+
+std::string UserDeck::path() {
+    return (dataFolder() / "deck").string();
+}
+
+bool UserDeck::needsCopy(const std::string& folder, const std::string& installed) {
+    const fs::path path = canonical(folder);
+    if (path == canonical(installed))
+        return true;
+    struct stat status;
+    if (::stat(path.c_str(), &status) != 0 || !S_ISDIR(status.st_mode))
+        return false; // changing to it reports why
+    if (::access(path.c_str(), W_OK | X_OK) == 0)
+        return false;
+    const fs::path scores = path / "scores.txt";
+    return ::stat(scores.c_str(), &status) != 0 || !S_ISREG(status.st_mode) ||
+           ::access(scores.c_str(), W_OK) != 0;
+}
+
+std::string UserDeck::copyPathFor(const std::string& folder, const std::string& installed) {
+    const fs::path path = canonical(folder);
+    if (path == canonical(installed))
+        return UserDeck::path();
+    const std::string name = path.filename().empty() ? "root" : path.filename().string();
+    return (dataFolder() / "copies" / (name + "-" + keyOf(path.string()))).string();
+}
+
+bool UserDeck::makeFrom(const std::string& installed, const std::string& deck) {
     struct stat status;
     if (::stat(deck.c_str(), &status) == 0 || errno != ENOENT)
-        return; // there already, or unreachable: changing to it reports why
+        return false; // there already, or unreachable: changing to it reports why
     const fs::path parent = fs::path(deck).parent_path();
     std::error_code error;
     fs::create_directories(parent, error);
@@ -75,11 +119,13 @@ void UserDeck::makeFrom(const std::string& installed, const std::string& deck) {
             if ((reason != EEXIST && reason != ENOTEMPTY) || ::stat(deck.c_str(), &status) != 0)
                 throw failure("Cannot create folder", deck, reason);
             fs::remove_all(temporary, error);
+            return false;
         }
     } catch (...) {
         fs::remove_all(temporary, error);
         throw;
     }
+    return true;
 }
 
 } // namespace quorvals

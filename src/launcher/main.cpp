@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <iostream>
 #include <QApplication>
+#include <QMessageBox>
 #include <string>
 #include <unistd.h>
 
@@ -33,15 +34,33 @@ std::filesystem::path ownFolder() {
     return std::filesystem::path(std::string(path, length)).parent_path();
 }
 
-// A player who started from a menu has no terminal, so the error is shown in a box too.
-int report(int argc, char** argv, const std::string& message) {
+bool isSet(const char* name) {
+    const char* value = std::getenv(name);
+    return value && *value;
+}
+
+bool hasDisplay() {
+    return isSet("DISPLAY") || isSet("WAYLAND_DISPLAY");
+}
+
+// A player who started from a menu has no terminal, so what is said is shown in a box too.
+void tell(int argc, char** argv, const std::string& message, QMessageBox::Icon icon) {
     std::cerr << "quorvals-play: " << message << '\n';
-    const char* x11 = std::getenv("DISPLAY");
-    const char* wayland = std::getenv("WAYLAND_DISPLAY");
-    if ((x11 && *x11) || (wayland && *wayland)) {
-        QApplication application(argc, argv);
+    if (!hasDisplay())
+        return;
+    QApplication application(argc, argv);
+    if (icon == QMessageBox::Critical) {
         quorvals::ErrorBox::show(nullptr, QString::fromStdString(message));
+        return;
     }
+    QMessageBox box(icon, quorvals::ErrorBox::title(), QString::fromStdString(message),
+                    QMessageBox::Ok);
+    box.setTextFormat(Qt::PlainText);
+    box.exec();
+}
+
+int report(int argc, char** argv, const std::string& message) {
+    tell(argc, argv, message, QMessageBox::Critical);
     return 1;
 }
 
@@ -61,13 +80,25 @@ int main(int argc, char** argv) {
         std::cout << "quorvals-play " QUORVALS_VERSION "\n";
         return 0;
     }
+    // Without one the toolkit would abort; a platform named outright (offscreen, say) needs none.
+    if (!hasDisplay() && !isSet("QT_QPA_PLATFORM")) {
+        std::cerr << "quorvals-play: there is no display to open the window on (neither DISPLAY "
+                     "nor WAYLAND_DISPLAY is set)\n";
+        return 1;
+    }
     try {
         const std::filesystem::path here = ownFolder();
-        std::string folder = argument;
-        if (folder.empty()) {
-            folder = quorvals::UserDeck::path();
-            quorvals::UserDeck::makeFrom((here / QUORVALS_DECK_FROM_BINDIR).lexically_normal(),
-                                         folder);
+        const std::string installed = (here / QUORVALS_DECK_FROM_BINDIR).lexically_normal();
+        std::string folder = argument.empty() ? installed : argument;
+        if (quorvals::UserDeck::needsCopy(folder, installed)) {
+            const std::string copy = quorvals::UserDeck::copyPathFor(folder, installed);
+            if (quorvals::UserDeck::makeFrom(folder, copy) && folder != installed)
+                tell(argc, argv,
+                     "The quiz cannot save its scores in \"" + folder +
+                         "\", so you play your own copy of it, kept with your scores in \"" + copy +
+                         "\". Delete that folder to start over.",
+                     QMessageBox::Information);
+            folder = copy;
         }
         if (::chdir(folder.c_str()) != 0)
             throw quorvals::QuizError("Cannot open folder \"" + folder + "\". " +

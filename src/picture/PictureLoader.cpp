@@ -8,6 +8,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <limits>
+#include <optional>
 #include <QFile>
 #include <QImageReader>
 #include <sys/stat.h>
@@ -101,13 +102,25 @@ QImage fromIcon(const PictureFile& file, QSize shown) {
         .convertToFormat(QImage::Format_ARGB32);
 }
 
-QImage fromMetafile(const PictureFile& file, MetafileKind kind, QSize shown) {
+Metafile readMetafile(const PictureFile& file, MetafileKind kind) {
     if (file.size() > Metafile::kMaxFileBytes)
         notValid(kMetafileNotValid);
     std::vector<std::uint8_t> bytes(static_cast<std::size_t>(file.size()));
     if (!file.read(0, bytes))
         notValid(kMetafileNotValid);
-    return Metafile(kind, bytes).drawCorner(shown);
+    return Metafile(kind, bytes);
+}
+
+QImage fromMetafile(const PictureFile& file, MetafileKind kind, QSize shown) {
+    return readMetafile(file, kind).drawCorner(shown);
+}
+
+std::optional<MetafileKind> metafileKindOf(const std::string& ending) {
+    if (ending == "wmf")
+        return MetafileKind::Windows;
+    if (ending == "emf")
+        return MetafileKind::Enhanced;
+    return std::nullopt;
 }
 
 QImage loadPicture(int folderFd, const std::string& name, const std::string& path, QSize shown) {
@@ -116,10 +129,8 @@ QImage loadPicture(int folderFd, const std::string& name, const std::string& pat
         return fromBitmap(PictureFile(folderFd, name, path), shown);
     if (ending == "ico")
         return fromIcon(PictureFile(folderFd, name, path, kIconNotValid), shown);
-    if (ending == "wmf" || ending == "emf")
-        return fromMetafile(PictureFile(folderFd, name, path, kMetafileNotValid),
-                            ending == "wmf" ? MetafileKind::Windows : MetafileKind::Enhanced,
-                            shown);
+    if (const std::optional<MetafileKind> kind = metafileKindOf(ending))
+        return fromMetafile(PictureFile(folderFd, name, path, kMetafileNotValid), *kind, shown);
     throw QuizError("Unknown picture file extension (." + endingOf(name) + ")");
 }
 
@@ -127,6 +138,16 @@ QImage loadPicture(int folderFd, const std::string& name, const std::string& pat
 
 QImage loadPictureFile(const std::string& path, QSize shown) {
     return loadPicture(AT_FDCWD, path, path, shown);
+}
+
+QImage loadMetafileToFit(const std::string& path, QSize box) {
+    const std::optional<MetafileKind> kind =
+        metafileKindOf(QString::fromStdString(endingOf(path)).toLower().toStdString());
+    if (!kind)
+        return {};
+    const Metafile metafile =
+        readMetafile(PictureFile(AT_FDCWD, path, path, kMetafileNotValid), *kind);
+    return metafile.drawScaled(metafile.naturalSize().scaled(box, Qt::KeepAspectRatio));
 }
 
 QImage loadBitmapFile(const std::string& path) {

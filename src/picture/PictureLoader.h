@@ -20,6 +20,10 @@ QImage loadPictureFile(const std::string& path, QSize shown);
 // The same for the file of that name in an open folder, reached through the folder's descriptor
 // so that it is that folder's file whatever the folder is called now; messages give its full path.
 QImage loadPictureFile(const Folder& folder, const std::string& name, QSize shown);
+// A file named as a metafile (".wmf" or ".emf", in any case) drawn whole by the quiz's renderer,
+// scaled to fit the box with its shape kept; a null image for any other name. Throws QuizError as
+// loadPictureFile does.
+QImage loadMetafileToFit(const std::string& path, QSize box);
 // The whole of a bitmap file, whatever its name ends with, by the same rules: a file the quiz
 // could not show gives the same QuizError.
 QImage loadBitmapFile(const std::string& path);

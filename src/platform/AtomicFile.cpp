@@ -2,6 +2,7 @@
 
 #include "QuizError.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -28,6 +29,10 @@ constexpr std::string_view kSuffixLetters =
 constexpr std::size_t kSuffixLength = 6;
 
 std::string temporaryPrefix(std::string_view name) {
+    // Within the longest name a folder takes, so that a file of the longest name can be made.
+    constexpr std::size_t kMaxName = 255;
+    name =
+        name.substr(0, std::min(name.size(), kMaxName - 1 - kTemporaryMark.size() - kSuffixLength));
     std::string prefix;
     prefix.reserve(1 + name.size() + kTemporaryMark.size());
     return prefix.append(1, '.').append(name).append(kTemporaryMark);
@@ -53,15 +58,25 @@ bool isTemporaryName(std::string_view entry, std::string_view prefix) {
 
 } // namespace
 
-AtomicFile::AtomicFile(const Folder& folder, std::string_view name, const SystemCalls& calls)
-    : FPath(folder.pathOf(name)), FFolder(folder.duplicate()), FName(name), FCalls(calls) {
+AtomicFile::AtomicFile(const Folder& folder, std::string_view name, const SystemCalls& calls,
+                       Kind kind)
+    : FPath(folder.pathOf(name)), FFolder(folder.duplicate()), FName(name), FCalls(calls),
+      FKind(kind) {
     open();
 }
 
 void AtomicFile::open() {
     if (FFolder.fd() < 0)
         fail(FFolder.openError());
-    followLinks();
+    if (FKind == Kind::New) {
+        // Any entry takes the name, a dangling link too: nothing is ever written through one.
+        if (::fstatat(FFolder.fd(), FName.c_str(), &FOld, AT_SYMLINK_NOFOLLOW) == 0)
+            fail(EEXIST);
+        if (errno != ENOENT)
+            fail(errno);
+    } else {
+        followLinks();
+    }
     if (FExists) {
         // Replacing a file is refused wherever writing it in place would be; a file with no
         // write permission at all is frozen even for a user the system lets write anything.
@@ -86,7 +101,8 @@ void AtomicFile::open() {
     if (FFd < 0) {
         const int error = errno;
         FTemporaryName.clear();
-        if ((error == EACCES || error == EPERM) && FExists && S_ISREG(FOld.st_mode)) {
+        if ((error == EACCES || error == EPERM) && FExists && S_ISREG(FOld.st_mode) &&
+            FKind == Kind::Replace) {
             openInPlace();
             return;
         }
@@ -95,7 +111,9 @@ void AtomicFile::open() {
     if (FExists) {
         if (FOld.st_uid != ::geteuid() || FOld.st_gid != ::getegid())
             (void)!::fchown(FFd, FOld.st_uid, FOld.st_gid); // only where the system allows
-        if (::fchmod(FFd, FOld.st_mode & 0777) != 0)
+        // A file system that keeps no modes (FAT through FUSE, say) is no reason to lose a save.
+        if (FCalls.fchmod(FFd, FOld.st_mode & 0777) != 0 && errno != ENOSYS &&
+            errno != EOPNOTSUPP && errno != EPERM)
             fail(errno);
         if (!copyAttributes()) {
             // Better the old file rewritten than a new one that others may read or not as before.
@@ -192,7 +210,7 @@ void AtomicFile::discard() {
 void AtomicFile::fail(int error) {
     // Cleans up here too: a failure in the constructor never reaches the destructor.
     discard();
-    throw QuizError("Cannot create file \"" + FPath + "\". " + std::strerror(error));
+    throw QuizError("Cannot create file \"" + FPath + "\". " + std::strerror(error), error);
 }
 
 void AtomicFile::failToFlush(int error) {
@@ -244,15 +262,18 @@ void AtomicFile::commit() {
         return;
     }
     flushBuffer();
-    if (FCalls.fsync(FFd) != 0)
+    if (FKind == Kind::Replace && FCalls.fsync(FFd) != 0)
         fail(errno);
     const int fd = FFd;
     FFd = -1;
     if (::close(fd) != 0)
         fail(errno);
-    if (FCalls.rename(FFolder.fd(), FTemporaryName.c_str(), FFolder.fd(), FName.c_str()) != 0)
+    const auto& rename = FKind == Kind::New ? FCalls.renameNoReplace : FCalls.rename;
+    if (rename(FFolder.fd(), FTemporaryName.c_str(), FFolder.fd(), FName.c_str()) != 0)
         fail(errno);
     FCommitted = true;
+    if (FKind == Kind::New)
+        return;
     // The rename is durable only once the folder's entry is on disk too.
     if (FCalls.fsync(FFolder.fd()) != 0)
         failToFlush(errno);
@@ -278,6 +299,12 @@ void AtomicFile::commitInPlace() {
 
 bool AtomicFile::isStaleTemporary(std::string_view entry, std::string_view name) {
     return isTemporaryName(entry, temporaryPrefix(name));
+}
+
+bool AtomicFile::isTemporary(std::string_view entry) {
+    const std::size_t mark = entry.rfind(kTemporaryMark);
+    return entry.starts_with('.') && mark != std::string_view::npos && mark > 1 &&
+           isTemporaryName(entry, entry.substr(0, mark + kTemporaryMark.size()));
 }
 
 void AtomicFile::removeStaleTemporary(const Folder& folder, const std::string& entry) {

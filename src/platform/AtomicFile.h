@@ -22,6 +22,10 @@ namespace quorvals {
 // beside a file that may be written, the file is rewritten in place instead: whole, then cut to
 // length and flushed, which a crash in the middle can tear.
 //
+// A new file (Kind::New) is made the same way, but only where no entry of its name exists: one
+// that appears meanwhile keeps its content. It is not flushed on its own: who makes many new
+// files flushes the file system once after the last.
+//
 // Any failure throws QuizError "Cannot create file "<path>". <reason>" and leaves the old file,
 // but for one: once the new content is in place, a failure to flush it throws UnflushedError with
 // the same message, and the file holds the new content.
@@ -32,8 +36,11 @@ public:
 
 class AtomicFile {
 public:
+    enum class Kind { Replace, New };
+
     // The file of this name in an open folder.
-    AtomicFile(const Folder& folder, std::string_view name, const SystemCalls& calls);
+    AtomicFile(const Folder& folder, std::string_view name, const SystemCalls& calls,
+               Kind kind = Kind::Replace);
     ~AtomicFile();
     AtomicFile(const AtomicFile&) = delete;
     AtomicFile& operator=(const AtomicFile&) = delete;
@@ -45,6 +52,8 @@ public:
     // short: whether a folder entry is one, and its removal, best effort. Only while no other
     // process may be saving that file there.
     static bool isStaleTemporary(std::string_view entry, std::string_view name);
+    // Whether a folder entry is a temporary of any file's save.
+    static bool isTemporary(std::string_view entry);
     static void removeStaleTemporary(const Folder& folder, const std::string& entry);
 
 private:
@@ -64,6 +73,7 @@ private:
     std::string FName;
     std::string FTemporaryName;
     const SystemCalls& FCalls;
+    Kind FKind;
     std::string FBuffer;
     struct stat FOld {};
     bool FExists = false;

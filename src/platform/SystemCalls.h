@@ -12,6 +12,11 @@ struct SystemCalls {
     std::function<int(int fd)> fsync;
     // As renameat: names relative to folder descriptors.
     std::function<int(int fromFolder, const char* from, int toFolder, const char* to)> rename;
+    // The same, but failing with EEXIST where the new name is taken, whatever the file system.
+    std::function<int(int fromFolder, const char* from, int toFolder, const char* to)>
+        renameNoReplace;
+
+    std::function<int(int fd, mode_t mode)> fchmod;
 
     static SystemCalls real();
 };

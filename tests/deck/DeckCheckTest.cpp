@@ -95,6 +95,21 @@ TEST(DeckCheck, ASoundDeckAndOneTooSmall) {
     EXPECT_EQ(test::runDeck({"check", QString::fromStdString(folder / "missing")}).exitCode, 2);
 }
 
+// What a cut-short save or deck run left is named, and a missing folder is said to be missing.
+TEST(DeckCheck, TemporariesLeftAndAMissingFolder) {
+    TempFolder folder;
+    for (const char* name : {"1.a.bmp", "2.b.bmp", "3.c.bmp", "4.d.bmp"})
+        folder.write(name, bitmap(97, 89));
+    folder.write(".5.e.bmp.quorvals-Ab12Cd", "half");
+    EXPECT_EQ(checkDeck(folder.path()).problems,
+              std::vector<std::string>{".5.e.bmp.quorvals-Ab12Cd: a temporary file left by a "
+                                       "save or a deck run that was cut short; the next quiz or "
+                                       "quorvals-deck run removes it"});
+    const test::Run status = test::runDeck({"status", QString::fromStdString(folder / "gone")});
+    EXPECT_EQ(status.exitCode, 2);
+    EXPECT_EQ(status.err, "quorvals-deck: There is no folder \"" + folder / "gone" + "\"\n");
+}
+
 TEST(DeckStatus, CountsEachPictureOnceByItsScoreLine) {
     TempFolder folder;
     folder.touch(

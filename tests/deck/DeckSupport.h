@@ -2,8 +2,8 @@
 
 #include "composer/QuestionComposer.h"
 #include "DeckWriter.h"
-#include "PictureLoader.h"
 #include "PictureFolder.h"
+#include "PictureLoader.h"
 
 #include <gtest/gtest.h>
 #include <map>

@@ -3,7 +3,10 @@
 #include "DeckSupport.h"
 #include "TempFolder.h"
 
+#include <algorithm>
 #include <filesystem>
+#include <QProcess>
+#include <set>
 
 namespace quorvals {
 namespace {
@@ -97,7 +100,7 @@ TEST(DeckWriter, CreatesTheFolderAndNeverReplacesAFile) {
 
     folder.write("1.taken.bmp", "mine");
     try {
-        writeNewFileWhole(folder.path(), "1.taken.bmp", "theirs");
+        writeNewFileWhole(Folder(folder.path()), "1.taken.bmp", "theirs", SystemCalls::real());
         FAIL() << "an existing file was replaced";
     } catch (const std::runtime_error& error) {
         EXPECT_EQ(std::string(error.what()),
@@ -105,6 +108,24 @@ TEST(DeckWriter, CreatesTheFolderAndNeverReplacesAFile) {
     }
     EXPECT_EQ(folder.read("1.taken.bmp"), "mine");
     EXPECT_EQ(folder.listingOrder().size(), 2u) << "the temporary file is gone";
+}
+
+// Deck pictures go through the quiz's own durable write, so its faults can be injected here too.
+TEST(DeckWriter, AFailedWriteLeavesNeitherThePictureNorATemporary) {
+    TempFolder folder;
+    SystemCalls calls = SystemCalls::real();
+    calls.write = [](int, const void*, std::size_t) -> ssize_t {
+        errno = ENOSPC;
+        return -1;
+    };
+    try {
+        writeNewFileWhole(Folder(folder.path()), "1.cat.bmp", "BM...", calls);
+        FAIL() << "the write did not fail";
+    } catch (const std::runtime_error& error) {
+        EXPECT_EQ(std::string(error.what()),
+                  "Cannot create file \"" + folder / "1.cat.bmp" + "\". No space left on device");
+    }
+    EXPECT_TRUE(folder.listingOrder().empty());
 }
 
 // Pictures are drawn ahead of the one being written; what comes out must not show it.
@@ -176,6 +197,121 @@ TEST(DeckWriter, ATerminatedRunLeavesOnlyWholePictures) {
             EXPECT_EQ(loadPictureFile(folder / name, QSize(97, 89)).size(), QSize(97, 89)) << name;
         }
     }
+}
+
+} // namespace
+} // namespace quorvals
+
+namespace quorvals {
+namespace {
+
+std::vector<std::string> sortedNames(const TempFolder& folder) {
+    std::vector<std::string> names = folder.listingOrder();
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+QImage whiteCard() {
+    QImage image(kPictureWidth, kPictureHeight, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    return image;
+}
+
+// A full disk fails every picture after it alike: the run stops at the first, says once how far
+// it got, and leaves no temporary.
+TEST(DeckWriter, AFullDiskStopsTheRunWithOneMessage) {
+    TempFolder folder;
+    SystemCalls calls = SystemCalls::real();
+    int files = 0;
+    calls.write = [&](int fd, const void* data, std::size_t size) -> ssize_t {
+        if (++files > 3) {
+            errno = ENOSPC;
+            return -1;
+        }
+        return ::write(fd, data, size);
+    };
+    testing::internal::CaptureStderr();
+    int status = 0;
+    {
+        DeckWriter writer(folder.path(), WriteOptions{false, true}, calls);
+        for (int i = 0; i < 50; ++i)
+            writer.add("line " + std::to_string(i), "w" + std::to_string(i),
+                       [] { return DrawJob([] { return Drawing(whiteCard()); }); });
+        writer.refuse("line 50", "", "the answer is empty");
+        status = writer.finish();
+    }
+    const std::string errors = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(status, 1);
+    EXPECT_EQ(errors, "Cannot create file \"" + folder / "4.w3.bmp" +
+                          "\". No space left on device\nThe disk is full: made 3 pictures in " +
+                          folder.path() + ", 48 not made\n");
+    EXPECT_EQ(sortedNames(folder), (std::vector<std::string>{"1.w0.bmp", "2.w1.bmp", "3.w2.bmp"}));
+}
+
+// Runs into one folder take turns: two at once never number two pictures alike.
+TEST(DeckWriter, RunsIntoOneFolderAtOnceNeverShareANumber) {
+    TempFolder folder;
+    std::string first, second;
+    for (int i = 0; i < 150; ++i) {
+        first += "cat" + std::to_string(i) + "\tcat" + std::to_string(i) + "\n";
+        second += "dog" + std::to_string(i) + "\tdog" + std::to_string(i) + "\n";
+    }
+    folder.write("cats.txt", first);
+    folder.write("dogs.txt", second);
+    const QString deck = QString::fromStdString(folder / "deck");
+    QProcess cats, dogs;
+    cats.start(QStringLiteral(QUORVALS_DECK),
+               {"words", "--quiet", QString::fromStdString(folder / "cats.txt"), deck});
+    dogs.start(QStringLiteral(QUORVALS_DECK),
+               {"words", "--quiet", QString::fromStdString(folder / "dogs.txt"), deck});
+    ASSERT_TRUE(cats.waitForFinished(120000) && dogs.waitForFinished(120000));
+    EXPECT_EQ(cats.exitCode(), 0) << cats.readAllStandardError().toStdString();
+    EXPECT_EQ(dogs.exitCode(), 0) << dogs.readAllStandardError().toStdString();
+
+    std::set<long long> numbers;
+    std::size_t pictures = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(folder / "deck")) {
+        const std::string name = entry.path().filename().string();
+        ASSERT_FALSE(name.starts_with('.')) << name << " is left";
+        numbers.insert(pictureNumberOf(name));
+        ++pictures;
+    }
+    EXPECT_EQ(pictures, 300u);
+    EXPECT_EQ(numbers.size(), 300u) << "a number was taken twice";
+    EXPECT_EQ(*numbers.rbegin(), 300);
+}
+
+// What a killed run left is cleared by the next run into the folder, and only that: the quiz's
+// own temporary may belong to a save in progress.
+TEST(DeckWriter, TheNextRunRemovesTheTemporariesOfAKilledOne) {
+    TempFolder folder;
+    folder.write(".7.cat.bmp.quorvals-Ab12Cd", "half");
+    folder.write(".scores.txt.quorvals-Xy34Ef", "saving");
+    folder.write(".7.cat.bmp.tmp", "someone else's");
+    {
+        DeckWriter writer(folder.path(), WriteOptions{false, true});
+        writer.add("x", "x", [] { return DrawJob([] { return Drawing(whiteCard()); }); });
+        EXPECT_EQ(writer.finish(), 0);
+    }
+    EXPECT_EQ(
+        sortedNames(folder),
+        (std::vector<std::string>{".7.cat.bmp.tmp", ".scores.txt.quorvals-Xy34Ef", "1.x.bmp"}));
+}
+
+TEST(DeckWriter, NamesWhyAFolderCannotBeMadeAndLeavesNoneWhenNothingIsMade) {
+    TempFolder folder;
+    std::filesystem::create_symlink(folder / "gone", folder / "link");
+    const test::Run dangling =
+        test::runDeck({"words", "-", QString::fromStdString(folder / "link")}, "x\tx\n");
+    EXPECT_EQ(dangling.exitCode, 2);
+    EXPECT_EQ(dangling.err, "quorvals-deck: Cannot create folder \"" + folder / "link" +
+                                "\": it is a symbolic link to \"" + folder / "gone" +
+                                "\", which does not exist\n");
+
+    const test::Run nothing =
+        test::runDeck({"words", "-", QString::fromStdString(folder / "new")}, "x\t\n");
+    EXPECT_EQ(nothing.exitCode, 1);
+    EXPECT_FALSE(std::filesystem::exists(folder / "new")) << "an empty folder is left";
 }
 
 } // namespace

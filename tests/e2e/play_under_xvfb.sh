@@ -49,13 +49,16 @@ echo "a second copy in the same folder refused to run"
 # A signal while start-up's message box is up ends the quiz, not only the box.
 mkdir three
 cp ./1.*.bmp ./2.*.bmp ./3.*.bmp three/
-(cd three && exec "$quorvals" >/dev/null 2>&1) &
+(cd three && exec "$quorvals" >/dev/null 2>../three.err) &
 third=$!
 pids+=($third)
 timeout 20 xdotool search --sync --onlyvisible --name "^quorvals$" >/dev/null
 kill -TERM "$third"
 expect_exit "$third" 143 "the quiz sent SIGTERM during its message box"
 echo "SIGTERM during start-up's message box ended the quiz"
+grep -q '^quorvals: Too few pictures: found 3' three.err ||
+    { echo "FAIL: start-up's message is not on standard error: $(cat three.err)"; exit 1; }
+echo "start-up's message is on standard error too"
 
 # The quiz takes no arguments, so the toolkit's own options change nothing: the window keeps
 # its caption, its place and its size.

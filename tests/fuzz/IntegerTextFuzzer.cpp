@@ -1,6 +1,6 @@
 // The text-to-integer conversion against a model written straight from its rules.
-#include "QuizError.h"
 #include "IntegerText.h"
+#include "QuizError.h"
 
 #include <cstdint>
 #include <cstdlib>

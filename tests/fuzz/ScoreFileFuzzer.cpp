@@ -1,8 +1,8 @@
 // Any bytes as "scores.txt": writing the lines back gives each one followed by CR LF and then the
 // bytes from a NUL onward, reading that again gives the same lines, and every name is found at its
 // first line.
-#include "scores/ScoreStore.h"
 #include "CaseFold.h"
+#include "scores/ScoreStore.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -42,8 +42,10 @@ struct Launcher : testing::Test {
     const fs::path dataHome = root / "data";
     const fs::path userDeck = dataHome / "quorvals/deck";
     const std::set<std::string> pictures{"1.water.bmp", "2.fire.bmp", "3.tree.bmp", "4.sun.bmp"};
+    // The stand-in quiz needs no display; the launcher is told so as Qt would be.
     std::map<std::string, std::string> environment{{"HOME", root / "home"},
-                                                   {"XDG_DATA_HOME", dataHome.string()}};
+                                                   {"XDG_DATA_HOME", dataHome.string()},
+                                                   {"QT_QPA_PLATFORM", "offscreen"}};
 
     void SetUp() override {
         fs::create_directories(bin);
@@ -190,6 +192,79 @@ TEST_F(Launcher, FailuresAreReportedAndTheQuizDoesNotStart) {
         EXPECT_NE(outcome.errors.find(c.message), std::string::npos) << outcome.errors;
         EXPECT_FALSE(fs::exists(userDeck)) << "no half-made copy is left";
     }
+}
+
+TEST_F(Launcher, WithoutADisplayItSaysSoAndTheQuizDoesNotStart) {
+    environment.erase("QT_QPA_PLATFORM");
+
+    const Outcome outcome = play({root.path()});
+
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_FALSE(outcome.quizRan);
+    EXPECT_EQ(outcome.errors, "quorvals-play: there is no display to open the window on (neither "
+                              "DISPLAY nor WAYLAND_DISPLAY is set)\n");
+}
+
+// Makes a folder that nobody may create files in, root included; false where this system cannot.
+bool makeUnwritable(const fs::path& folder) {
+    if (::geteuid() != 0) {
+        fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec);
+        return true;
+    }
+    return std::system(("chattr +i '" + folder.string() + "' 2>/dev/null").c_str()) == 0;
+}
+
+void makeWritable(const fs::path& folder) {
+    if (::geteuid() == 0)
+        (void)!std::system(("chattr -i '" + folder.string() + "' 2>/dev/null").c_str());
+    else
+        fs::permissions(folder, fs::perms::owner_all);
+}
+
+// A CD, another user's folder, the installed deck: the quiz could never save there, so the
+// player's own copy is played, made once, said once, and kept with its scores.
+TEST_F(Launcher, AFolderTheQuizCouldNotSaveInIsPlayedFromTheirOwnCopy) {
+    const fs::path cd = root / "cd";
+    fs::create_directories(cd);
+    for (const std::string& name : pictures)
+        root.write("cd/" + name, "BM " + name);
+    if (!makeUnwritable(cd))
+        GTEST_SKIP() << "cannot make a folder that root may not write here";
+
+    const Outcome first = play({cd.string()});
+    const Outcome second = play({cd.string()});
+    const Outcome installed = play({installedDeck.string()});
+    makeWritable(cd);
+
+    ASSERT_TRUE(first.quizRan) << first.errors;
+    const fs::path copy = first.quizFolder;
+    EXPECT_EQ(copy.parent_path(), dataHome / "quorvals/copies");
+    EXPECT_TRUE(copy.filename().string().starts_with("cd-")) << copy;
+    EXPECT_EQ(namesIn(copy), pictures);
+    EXPECT_EQ(first.errors, "quorvals-play: The quiz cannot save its scores in \"" + cd.string() +
+                                "\", so you play your own copy of it, kept with your scores in \"" +
+                                copy.string() + "\". Delete that folder to start over.\n");
+    EXPECT_EQ(second.quizFolder, copy.string()) << "the same copy, with its scores";
+    EXPECT_EQ(second.errors, "") << "said once";
+    EXPECT_EQ(installed.quizFolder, userDeck.string())
+        << "the installed deck named outright is the same copy as with no folder";
+    EXPECT_EQ(namesIn(cd), pictures) << "nothing is written into the folder";
+}
+
+// A frozen folder whose scores.txt may be written is saved in place, as the quiz does there.
+TEST_F(Launcher, AFolderWithAWritableScoreFileIsPlayedWhereItIs) {
+    const fs::path folder = root / "frozen";
+    fs::create_directories(folder);
+    root.write("frozen/scores.txt", "");
+    if (!makeUnwritable(folder))
+        GTEST_SKIP() << "cannot make a folder that root may not write here";
+
+    const Outcome outcome = play({folder.string()});
+    makeWritable(folder);
+
+    ASSERT_TRUE(outcome.quizRan) << outcome.errors;
+    EXPECT_EQ(outcome.quizFolder, folder.string());
+    EXPECT_FALSE(fs::exists(dataHome));
 }
 
 } // namespace

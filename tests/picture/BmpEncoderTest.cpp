@@ -1,5 +1,6 @@
-#include "BmpDecoder.h"
 #include "BmpEncoder.h"
+
+#include "BmpDecoder.h"
 
 #include <gtest/gtest.h>
 

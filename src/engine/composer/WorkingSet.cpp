@@ -1,7 +1,7 @@
 #include "composer/WorkingSet.h"
 
-#include "QuizError.h"
 #include "CaseFold.h"
+#include "QuizError.h"
 
 #include <algorithm>
 

@@ -1,7 +1,6 @@
 #include "evaluation/AnswerEvaluation.h"
 
 #include "composer/QuestionComposer.h"
-
 #include "PictureRules.h"
 
 namespace quorvals {

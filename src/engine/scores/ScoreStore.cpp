@@ -1,8 +1,8 @@
 #include "scores/ScoreStore.h"
 
-#include "QuizError.h"
 #include "ByteSearch.h"
 #include "CaseFold.h"
+#include "QuizError.h"
 
 #include <algorithm>
 #include <cstring>

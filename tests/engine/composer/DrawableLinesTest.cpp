@@ -1,8 +1,8 @@
 #include "composer/DrawableLines.h"
 
 #include "FakeControls.h"
-#include "RandomSource.h"
 #include "QuizEngine.h"
+#include "RandomSource.h"
 #include "scores/PictureCatalogue.h"
 #include "scores/ScoreStore.h"
 #include "TempFolder.h"

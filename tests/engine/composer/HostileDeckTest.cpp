@@ -1,6 +1,6 @@
 #include "FakeControls.h"
-#include "RandomSource.h"
 #include "QuizEngine.h"
+#include "RandomSource.h"
 #include "TempFolder.h"
 
 #include <algorithm>

@@ -185,6 +185,11 @@ TEST_P(FailingSave, LeavesTheOldFileWholeAndSaysWhy) {
             errno = failure.error;
             return -1;
         };
+    if (std::string(failure.step) == "fchmod")
+        calls.fchmod = [&](int, mode_t) {
+            errno = failure.error;
+            return -1;
+        };
     if (std::string(failure.step) == "rename")
         calls.rename = [&](int, const char*, int, const char*) {
             errno = failure.error;
@@ -211,7 +216,26 @@ INSTANTIATE_TEST_SUITE_P(Steps, FailingSave,
                          testing::Values(Failure{"write", 0, ENOSPC}, Failure{"write", 100, ENOSPC},
                                          Failure{"write", 65536, ENOSPC},
                                          Failure{"write", 200000, EIO}, Failure{"fsync", 0, EIO},
-                                         Failure{"rename", 0, EACCES}));
+                                         Failure{"rename", 0, EACCES}, Failure{"fchmod", 0, EIO}));
+
+// FAT and exFAT through FUSE keep no modes: their fchmod says ENOSYS, ENOTSUP or EPERM, and the
+// save goes on without the old mode, as the file system would drop it anyway.
+TEST(ScoreFile, SavesWhereTheFileSystemKeepsNoModes) {
+    for (const int error : {ENOSYS, EOPNOTSUPP, EPERM}) {
+        SCOPED_TRACE(std::strerror(error));
+        TempFolder folder;
+        folder.write("scores.txt", "keep.bmp=2\r\n");
+        SystemCalls calls = SystemCalls::real();
+        calls.fchmod = [error](int, mode_t) {
+            errno = error;
+            return -1;
+        };
+        ScoreStore store;
+        store.loadText("keep.bmp=3\r\n");
+        ScoreFile(folder.path(), calls).save(store);
+        EXPECT_EQ(folder.read("scores.txt"), "keep.bmp=3\r\n");
+    }
+}
 
 } // namespace
 } // namespace quorvals

@@ -1,0 +1,192 @@
+#include "DeckCommands.h"
+
+#include "CardPainter.h"
+#include "ChineseCharacters.h"
+#include "PictureLoader.h"
+#include "QuizError.h"
+
+#include <cstdio>
+#include <future>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImageReader>
+#include <unistd.h>
+
+namespace quorvals {
+namespace {
+
+std::string placeOf(const std::string& path, const WordEntry& entry) {
+    return placeName(path) + ":" + std::to_string(entry.line);
+}
+
+} // namespace
+
+QByteArray readInput(const std::string& path) {
+    QFile file;
+    const bool opened = path == "-" ? file.open(stdin, QIODevice::ReadOnly)
+                                    : (file.setFileName(QString::fromStdString(path)),
+                                       file.open(QIODevice::ReadOnly));
+    if (!opened)
+        throw std::runtime_error("Cannot open file \"" + path + "\". " +
+                                 file.errorString().toStdString());
+    return file.readAll();
+}
+
+std::string placeName(const std::string& path) {
+    return path == "-" ? "standard input" : path;
+}
+
+int makeWordDeck(const WordsRequest& request) {
+    const QByteArray bytes = readInput(request.list);
+    WordList list;
+    try {
+        list = readWordList(QString::fromStdString(request.list), bytes, request.columns);
+    } catch (const std::runtime_error& error) {
+        throw std::runtime_error(placeName(request.list) + ": " + error.what());
+    }
+    CardPainter painter(request.font);
+    DeckWriter writer(request.folder, request.options);
+    writer.setTotal(int(list.size()));
+    for (const WordEntry& entry : list) {
+        if (!entry.problem.empty())
+            writer.refuse(placeOf(request.list, entry), entry.answer.toStdString(), entry.problem);
+        else
+            writer.add(placeOf(request.list, entry), entry.answer.toStdString(),
+                       [&] { return painter.prepareText(entry.text); });
+    }
+    return writer.finish();
+}
+
+Drawing drawImageFile(const std::string& path) {
+    try {
+        // Metafiles are drawn by the quiz's own renderer, at the size they are shown.
+        const QImage metafile = loadMetafileToFit(path, QSize(kPictureWidth, kPictureHeight));
+        if (!metafile.isNull())
+            return CardPainter::fitPicture(metafile);
+    } catch (const QuizError& error) {
+        return std::string("cannot read the image: ") + error.what();
+    }
+    QImageReader reader(QString::fromStdString(path));
+    reader.setAutoTransform(true);
+    const QByteArray format = reader.format();
+    if (format == "svg" || format == "svgz") {
+        // Vector pictures are drawn at the size they are shown, so they stay sharp.
+        const QSize size = reader.size().scaled(kPictureWidth, kPictureHeight, Qt::KeepAspectRatio);
+        if (!size.isEmpty())
+            reader.setScaledSize(size);
+    }
+    if (format == "bmp") {
+        // Qt's reader leaves the rows of a bitmap cut short undefined; the quiz's own decoder
+        // refuses such a file. It has no limit of its own, so Qt's is kept.
+        const QSize size = reader.size();
+        const qint64 limit = qint64(QImageReader::allocationLimit()) << 20;
+        if (qint64(size.width()) * size.height() * 4 > limit)
+            return "cannot read the image: at " + std::to_string(size.width()) + " x " +
+                   std::to_string(size.height()) + " it is larger than " +
+                   std::to_string(QImageReader::allocationLimit()) + " MB";
+        try {
+            return CardPainter::fitPicture(loadBitmapFile(path));
+        } catch (const QuizError& error) {
+            return std::string("cannot read the image: ") + error.what();
+        }
+    }
+    const QImage image = reader.read();
+    if (image.isNull())
+        return "cannot read the image: " + reader.errorString().toStdString();
+    return CardPainter::fitPicture(image);
+}
+
+PictureAnswers::PictureAnswers(const std::string& listPath, DeckWriter& writer) {
+    for (const WordEntry& entry : readTextList(readInput(listPath), Columns{})) {
+        if (!entry.problem.empty()) {
+            writer.refuse(placeOf(listPath, entry), entry.answer.toStdString(), entry.problem);
+            continue;
+        }
+        FAnswers.emplace(entry.text, entry.answer);
+        FUnused.insert(entry.text);
+    }
+}
+
+QString PictureAnswers::answerFor(const QString& imagePath) {
+    const QString fileName = QFileInfo(imagePath).fileName();
+    for (const QString& key : {imagePath, fileName})
+        if (const auto found = FAnswers.find(key); found != FAnswers.end()) {
+            FUnused.erase(key);
+            return found->second;
+        }
+    return QFileInfo(imagePath).completeBaseName();
+}
+
+int makePictureDeck(const PicturesRequest& request) {
+    DeckWriter writer(request.folder, request.options);
+    writer.setTotal(int(request.images.size()));
+    PictureAnswers answers;
+    if (!request.answers.empty())
+        answers = PictureAnswers(request.answers, writer);
+    for (const std::string& image : request.images) {
+        const QString path = QString::fromStdString(image);
+        const QString answer = answers.answerFor(path);
+        if (QFileInfo(path).isDir()) {
+            writer.refuse(image, QDir(path).dirName().toStdString(),
+                          "a folder, not an image (to take its images, give " +
+                              QDir(path).filePath("*").toStdString() + ")");
+            continue;
+        }
+        writer.add(image, answer.toStdString(),
+                   [&] { return DrawJob([image] { return drawImageFile(image); }); });
+    }
+    writer.flush();
+    for (const QString& name : answers.unused())
+        std::fprintf(stderr, "warning: --answers names \"%s\", which is not among the images\n",
+                     qPrintable(name));
+    return writer.finish();
+}
+
+int makeChineseDeck(const ChineseRequest& request) {
+    // Reading the database takes longest; the fonts load meanwhile.
+    std::future<std::vector<ChineseCharacter>> reading = std::async(
+        std::launch::async, [folder = request.unihan] { return rankedChineseCharacters(folder); });
+    CardPainter painter(request.font);
+    const bool showReading = !request.options.quiet && ::isatty(STDERR_FILENO);
+    if (showReading)
+        std::fputs("Reading the Unihan database...", stderr);
+    const std::vector<ChineseCharacter> ranked = reading.get();
+    if (showReading)
+        std::fputs("\r\033[K", stderr);
+    const int first = request.first;
+    if (std::size_t(first) > ranked.size())
+        throw std::runtime_error("The database ranks " + std::to_string(ranked.size()) +
+                                 " characters; --first " + std::to_string(first) +
+                                 " is beyond them");
+    const std::size_t end =
+        std::min(ranked.size(), std::size_t(first - 1) + std::size_t(request.count));
+    if (end - std::size_t(first - 1) < std::size_t(request.count))
+        std::fprintf(stderr, "The database ranks %zu characters; making ranks %d to %zu\n",
+                     ranked.size(), first, end);
+
+    DeckWriter writer(request.folder, request.options);
+    writer.setTotal(int(end) - (first - 1));
+    for (std::size_t rank = std::size_t(first); rank <= end; ++rank) {
+        const ChineseCharacter& character = ranked[rank - 1];
+        const QString& answer = request.pinyin ? character.pinyin : character.meaning;
+        writer.add("rank " + std::to_string(rank) + " (" + character.character.toStdString() + ")",
+                   answer.toStdString(), [&] { return painter.prepareText(character.character); });
+    }
+    return writer.finish();
+}
+
+std::string checkReport(const DeckCheck& check) {
+    std::string report;
+    for (const std::string& problem : check.problems)
+        report += problem + "\n";
+    report += std::to_string(check.pictures) + " picture" + (check.pictures == 1 ? "" : "s") +
+              ", " + std::to_string(check.showable) + " the quiz can show: " +
+              (check.sound() ? "the deck is sound"
+                             : std::to_string(check.problems.size()) + " problem" +
+                                   (check.problems.size() == 1 ? "" : "s")) +
+              "\n";
+    return report;
+}
+
+} // namespace quorvals

@@ -1,0 +1,75 @@
+#pragma once
+
+#include "DeckCheck.h"
+#include "DeckWriter.h"
+#include "WordList.h"
+
+#include <map>
+#include <QByteArray>
+#include <QString>
+#include <set>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace quorvals {
+
+// What each subcommand of quorvals-deck does once its arguments are parsed. Each returns the
+// exit status; bad input throws std::runtime_error with the message for the user.
+
+// An input file's bytes; "-" is standard input.
+QByteArray readInput(const std::string& path);
+// How an input is named in messages.
+std::string placeName(const std::string& path);
+
+struct WordsRequest {
+    std::string list; // a path, or "-"
+    Columns columns;
+    QString font;
+    std::string folder;
+    WriteOptions options;
+};
+int makeWordDeck(const WordsRequest& request);
+
+// Draws an image file scaled into the picture box, or says why it cannot.
+Drawing drawImageFile(const std::string& path);
+
+// The answers that --answers gives images: by the path as given, or by the file name.
+class PictureAnswers {
+public:
+    PictureAnswers() = default;
+    // Entries that give no answer are refused through the writer.
+    PictureAnswers(const std::string& listPath, DeckWriter& writer);
+    // The answer for an image: the list's, else its file name without the extension.
+    QString answerFor(const QString& imagePath);
+    // Names the list gave that no image asked for, in order.
+    const std::set<QString>& unused() const { return FUnused; }
+
+private:
+    std::map<QString, QString> FAnswers;
+    std::set<QString> FUnused;
+};
+
+struct PicturesRequest {
+    std::vector<std::string> images;
+    std::string answers; // the --answers list, or empty
+    std::string folder;
+    WriteOptions options;
+};
+int makePictureDeck(const PicturesRequest& request);
+
+struct ChineseRequest {
+    int first = 1;
+    int count = 100;
+    bool pinyin = false;
+    QString font;
+    QString unihan;
+    std::string folder;
+    WriteOptions options;
+};
+int makeChineseDeck(const ChineseRequest& request);
+
+// What check prints, the summary line last.
+std::string checkReport(const DeckCheck& check);
+
+} // namespace quorvals

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+namespace quorvals {
+
+// What a note's field holds once its markup is read: the one rule the whole tool uses for field
+// text, from Anki packages and exports alike.
+struct FieldContent {
+    QString text;       // to draw: line breaks kept
+    QString answer;     // to ask for: one line, blanks trimmed
+    QStringList images; // the src of each <img>, in order, as written in the field
+};
+
+// A field written in HTML: tags dropped, <br> and block ends as line breaks in the text and as
+// one space in the answer, entities decoded, [sound:…] dropped, ruby 漢字[かんじ] to its base
+// text, blanks trimmed.
+FieldContent fieldContentOfHtml(const QString& html);
+// A field of plain text: only [sound:…] and ruby are read.
+FieldContent fieldContentOfText(const QString& text);
+
+} // namespace quorvals
