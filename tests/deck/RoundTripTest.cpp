@@ -142,10 +142,10 @@ TEST(RoundTrip, PicturesDrawsMetafilesToFitTheBox) {
     folder.write("bad.emf", test::emfPicture(40, 30, {1, 1, 39, 29, 0}).substr(0, 100));
 
     const std::string deck = folder / "deck";
-    const test::Run run = test::runDeck(
-        {"pictures", QString::fromStdString(folder / "owl.WMF"),
-         QString::fromStdString(folder / "fox.emf"), QString::fromStdString(folder / "bad.emf"),
-         QString::fromStdString(deck)});
+    const test::Run run =
+        test::runDeck({"pictures", QString::fromStdString(folder / "owl.WMF"),
+                       QString::fromStdString(folder / "fox.emf"),
+                       QString::fromStdString(folder / "bad.emf"), QString::fromStdString(deck)});
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_NE(run.err.find("refused \"bad\": cannot read the image: Metafile is not valid"),
               std::string::npos)

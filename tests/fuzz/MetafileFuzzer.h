@@ -13,8 +13,7 @@ inline int drawMetafile(MetafileKind kind, const std::uint8_t* data, std::size_t
     static int argc = 1;
     static char name[] = "metafile_fuzzer";
     static char* argv[] = {name, nullptr};
-    static const QGuiApplication application((qputenv("QT_QPA_PLATFORM", "offscreen"), argc),
-                                             argv);
+    static const QGuiApplication application((qputenv("QT_QPA_PLATFORM", "offscreen"), argc), argv);
     const QSize shown(97, 89);
     try {
         const Metafile metafile(kind, {data, size});
