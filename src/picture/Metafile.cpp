@@ -12,6 +12,7 @@
 #include <QPainter>
 #include <QSvgRenderer>
 #include <uemf_safe.h>
+#include <utility>
 #include <vector>
 
 namespace quorvals {
@@ -288,16 +289,25 @@ Metafile::Metafile(MetafileKind kind, std::span<const std::uint8_t> bytes) : FKi
         // The records are walked first: libwmf then never reads past what it was given.
         walkWindowsRecords(bytes);
         FBytes.assign(bytes.begin(), bytes.end());
-        WindowsPlayer player(FBytes);
-        FNatural = player.displaySize();
-        FFrame = windowsFrame(FBytes, player);
+        auto player = std::make_shared<WindowsPlayer>(FBytes);
+        FNatural = player->displaySize();
+        FFrame = windowsFrame(FBytes, *player);
         if (FFrame.isEmpty())
             notValid();
+        FScanned = std::move(player);
         return;
     }
     FRenderer = std::make_shared<QSvgRenderer>(enhancedToSvg(bytes, FNatural));
     if (!FRenderer->isValid())
         notValid();
+}
+
+// The player that read the file, for the first drawing: setting libwmf up takes longer than
+// drawing; later drawings play the file afresh.
+std::shared_ptr<void> Metafile::playerFor() const {
+    if (FScanned)
+        return std::exchange(FScanned, nullptr);
+    return std::make_shared<WindowsPlayer>(FBytes);
 }
 
 QImage Metafile::drawCorner(QSize shown) const {
@@ -306,7 +316,7 @@ QImage Metafile::drawCorner(QSize shown) const {
         const QRectF corner(FFrame.topLeft(),
                             QSizeF(FFrame.width() * canvas.width() / FNatural.width(),
                                    FFrame.height() * canvas.height() / FNatural.height()));
-        return WindowsPlayer(FBytes).draw(corner, canvas);
+        return std::static_pointer_cast<WindowsPlayer>(playerFor())->draw(corner, canvas);
     }
     // The SVG is the natural size, but for what the library rounded.
     return drawSvg(canvas, FRenderer->viewBoxF());
@@ -314,7 +324,7 @@ QImage Metafile::drawCorner(QSize shown) const {
 
 QImage Metafile::drawScaled(QSize size) const {
     if (FKind == MetafileKind::Windows)
-        return WindowsPlayer(FBytes).draw(FFrame, size);
+        return std::static_pointer_cast<WindowsPlayer>(playerFor())->draw(FFrame, size);
     return drawSvg(size, QRectF(QPointF(0, 0), QSizeF(size)));
 }
 

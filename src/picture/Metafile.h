@@ -27,6 +27,11 @@ public:
 
     // Throws QuizError "Metafile is not valid".
     Metafile(MetafileKind kind, std::span<const std::uint8_t> bytes);
+    // Moved only: libwmf reads the bytes where they are.
+    Metafile(Metafile&&) = default;
+    Metafile& operator=(Metafile&&) = default;
+    Metafile(const Metafile&) = delete;
+    Metafile& operator=(const Metafile&) = delete;
 
     // The metafile's own frame (its bounds where it has none), at 96 dots per inch.
     QSize naturalSize() const { return FNatural; }
@@ -38,11 +43,13 @@ public:
 
 private:
     QImage drawSvg(QSize canvas, QRectF drawn) const;
+    std::shared_ptr<void> playerFor() const;
 
     MetafileKind FKind;
     QSize FNatural;
     std::vector<std::uint8_t> FBytes;        // a Windows metafile, played afresh for each drawing
     QRectF FFrame;                           // what of it is drawn, in points
+    mutable std::shared_ptr<void> FScanned;  // the player that read it, until the first drawing
     std::shared_ptr<QSvgRenderer> FRenderer; // an enhanced one's SVG; drawing does not change it
 };
 
