@@ -48,6 +48,8 @@ test=(
     dbus-daemon                       # the screen-reader test: a session bus
     at-spi2-core                      # the screen-reader test: AT-SPI
     python3-pyatspi                   # the screen-reader test: a client of AT-SPI
+    kdeedu-kvtml-data                 # the deck tests: KDE's own vocabulary files
+    kwordquiz                         # the deck tests: KWordQuiz's example files
 )
 
 case "${1:-}" in

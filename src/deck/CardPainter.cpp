@@ -13,6 +13,10 @@ namespace {
 constexpr int kMargin = 3;
 constexpr int kSmallestPixelSize = 8;
 constexpr int kLargestPixelSize = 80;
+// No text this long fits the box at the smallest size: about 300 characters do in the
+// narrowest of the usual fonts, so this leaves room for narrower ones and combining marks. It
+// is judged before any layout, which would take minutes for a text of millions.
+constexpr qsizetype kLongestText = 1000;
 constexpr int kTextFlags = Qt::AlignCenter | Qt::TextWordWrap;
 const QColor kInk(0x20, 0x20, 0x60);
 
@@ -131,6 +135,12 @@ CardPainter::Face* CardPainter::faceFor(const QString& text, char32_t& missing) 
 }
 
 DrawJob CardPainter::prepareText(const QString& text) {
+    if (text.size() > kLongestText)
+        return refusal(
+            "the text is too long to draw legibly in " + std::to_string(kPictureWidth) + " x " +
+            std::to_string(kPictureHeight) + " pixels: " + std::to_string(text.size()) +
+            " characters, where no more than " + std::to_string(kLongestText) + " could fit at " +
+            std::to_string(kSmallestPixelSize) + " pixels, the smallest legible size");
     if (text.trimmed().isEmpty())
         return refusal("there is no text to draw");
     char32_t missing = 0;

@@ -3,6 +3,7 @@
 #include "AtomicFile.h"
 #include "CaseFold.h"
 #include "DeckWriter.h"
+#include "InputFile.h"
 #include "PictureFolder.h"
 #include "PictureLoader.h"
 #include "PictureRules.h"
@@ -84,6 +85,7 @@ DeckCheck checkDeck(const std::string& folder) {
             problem("the quiz cannot show it: not a regular file");
             continue;
         }
+        const QtMessagesConcern concern(folder + "/" + name);
         try {
             // A pixel beyond the box is enough to tell that the quiz clips it; the loader reads
             // no more of a huge file than that needs.
@@ -91,8 +93,12 @@ DeckCheck checkDeck(const std::string& folder) {
             const QImage corner =
                 loadPictureFile(path, QSize(kPictureWidth + 1, kPictureHeight + 1));
             showable.insert(caseFoldKey(name));
+            // What the quiz shows of it: the box's worth from the top-left corner.
+            if (isBlankPicture(
+                    corner.copy(QRect(0, 0, kPictureWidth, kPictureHeight) & corner.rect())))
+                problem("the quiz shows it blank: every pixel it shows is white");
             if (corner.width() > kPictureWidth || corner.height() > kPictureHeight) {
-                const QSize size = QImageReader(QString::fromStdString(path)).size();
+                const QSize size = QImageReader(openInput(path).get()).size();
                 problem((size.isValid() ? std::to_string(size.width()) + " x " +
                                               std::to_string(size.height()) + " is larger"
                                         : std::string("it is larger")) +
@@ -112,6 +118,11 @@ DeckCheck checkDeck(const std::string& folder) {
             problem("asks for an empty answer");
         else
             byAnswer[comparedFormOf(answer)].push_back(name); // as the quiz compares them
+        if (const auto characters = answerCharacterProblem(answer))
+            problem(*characters);
+        else if (!answer.empty() && (answer.front() == ' ' || answer.back() == ' '))
+            problem("the answer " + quoted(answer) + (answer.front() == ' ' ? " starts" : " ends") +
+                    " with a blank, which no one sees");
     }
     for (const auto& [answer, names] : byAnswer) {
         if (names.size() < 2)

@@ -2,6 +2,7 @@
 
 #include "CardPainter.h"
 #include "ChineseCharacters.h"
+#include "InputFile.h"
 #include "PictureLoader.h"
 #include "QuizError.h"
 
@@ -11,10 +12,16 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace quorvals {
 namespace {
+
+// The most a list may be: the longest real ones are a few megabytes.
+constexpr qint64 kMaxListBytes = qint64(256) << 20;
+// More pixels than any camera takes is taken for a file that lies about its size.
+constexpr qint64 kMaxImagePixels = 200'000'000;
 
 std::string placeOf(const std::string& path, const WordEntry& entry) {
     return placeName(path) + ":" + std::to_string(entry.line);
@@ -22,43 +29,62 @@ std::string placeOf(const std::string& path, const WordEntry& entry) {
 
 } // namespace
 
-QByteArray readInput(const std::string& path) {
-    QFile file;
-    const bool opened = path == "-" ? file.open(stdin, QIODevice::ReadOnly)
-                                    : (file.setFileName(QString::fromStdString(path)),
-                                       file.open(QIODevice::ReadOnly));
-    if (!opened)
-        throw std::runtime_error("Cannot open file \"" + path + "\". " +
-                                 file.errorString().toStdString());
-    return file.readAll();
-}
-
 std::string placeName(const std::string& path) {
     return path == "-" ? "standard input" : path;
 }
 
 int makeWordDeck(const WordsRequest& request) {
-    const QByteArray bytes = readInput(request.list);
+    const QByteArray bytes = readInput(request.list, kMaxListBytes);
     WordList list;
+    std::string choice;
     try {
-        list = readWordList(QString::fromStdString(request.list), bytes, request.columns);
+        list = readWordList(textOfFileName(request.list), bytes, request.columns, &choice);
     } catch (const std::runtime_error& error) {
         throw std::runtime_error(placeName(request.list) + ": " + error.what());
     }
     CardPainter painter(request.font);
     DeckWriter writer(request.folder, request.options);
     writer.setTotal(int(list.size()));
+    writer.setNote(choice);
     for (const WordEntry& entry : list) {
-        if (!entry.problem.empty())
-            writer.refuse(placeOf(request.list, entry), entry.answer.toStdString(), entry.problem);
-        else
-            writer.add(placeOf(request.list, entry), entry.answer.toStdString(),
-                       [&] { return painter.prepareText(entry.text); });
+        const std::string where = placeOf(request.list, entry);
+        const std::string answer = entry.answer.toStdString();
+        if (entry.answer.isEmpty() && !entry.text.isEmpty()) {
+            writer.refuseEntry(where, entry.text.toStdString(),
+                               entry.problem.empty() ? "the answer is empty" : entry.problem);
+        } else if (!entry.problem.empty()) {
+            writer.refuse(where, answer, entry.problem);
+        } else if (!entry.images.isEmpty()) {
+            // A field names a file of the media folder, never a path of its own.
+            const QString& image = entry.images.front();
+            const std::string path = request.media + "/" + image.toStdString();
+            struct stat status {};
+            if (request.media.empty())
+                writer.refuse(where, answer, "an image: give --media FOLDER");
+            else if (image.contains('/') || image == QLatin1String("..") ||
+                     image == QLatin1String(".") || ::stat(path.c_str(), &status) != 0 ||
+                     !S_ISREG(status.st_mode))
+                writer.refuse(where, answer,
+                              "the image \"" + image.toStdString() + "\" is not in " +
+                                  request.media);
+            else
+                writer.add(where, answer,
+                           [&] { return DrawJob([path] { return drawImageFile(path); }); });
+        } else {
+            writer.add(where, answer, [&] { return painter.prepareText(entry.text); });
+        }
     }
     return writer.finish();
 }
 
 Drawing drawImageFile(const std::string& path) {
+    const QtMessagesConcern concern(path);
+    std::unique_ptr<QFile> file;
+    try {
+        file = openInput(path);
+    } catch (const std::runtime_error& error) {
+        return std::string("cannot read the image: ") + error.what();
+    }
     try {
         // Metafiles are drawn by the quiz's own renderer, at the size they are shown.
         const QImage metafile = loadMetafileToFit(path, QSize(kPictureWidth, kPictureHeight));
@@ -67,19 +93,23 @@ Drawing drawImageFile(const std::string& path) {
     } catch (const QuizError& error) {
         return std::string("cannot read the image: ") + error.what();
     }
-    QImageReader reader(QString::fromStdString(path));
+    QImageReader reader(file.get(), QFileInfo(textOfFileName(path)).suffix().toLower().toLatin1());
+    reader.setDecideFormatFromContent(true);
     reader.setAutoTransform(true);
     const QByteArray format = reader.format();
+    const QSize size = reader.size();
+    if (size.isValid() && qint64(size.width()) * size.height() > kMaxImagePixels)
+        return "cannot read the image: it claims " + std::to_string(size.width()) + " x " +
+               std::to_string(size.height()) + " pixels, more than the " +
+               std::to_string(kMaxImagePixels / 1000000) + " million any camera takes";
     if (format == "svg" || format == "svgz") {
         // Vector pictures are drawn at the size they are shown, so they stay sharp.
-        const QSize size = reader.size().scaled(kPictureWidth, kPictureHeight, Qt::KeepAspectRatio);
-        if (!size.isEmpty())
-            reader.setScaledSize(size);
-    }
-    if (format == "bmp") {
+        const QSize shown = size.scaled(kPictureWidth, kPictureHeight, Qt::KeepAspectRatio);
+        if (!shown.isEmpty())
+            reader.setScaledSize(shown);
+    } else if (format == "bmp") {
         // Qt's reader leaves the rows of a bitmap cut short undefined; the quiz's own decoder
         // refuses such a file. It has no limit of its own, so Qt's is kept.
-        const QSize size = reader.size();
         const qint64 limit = qint64(QImageReader::allocationLimit()) << 20;
         if (qint64(size.width()) * size.height() * 4 > limit)
             return "cannot read the image: at " + std::to_string(size.width()) + " x " +
@@ -90,6 +120,11 @@ Drawing drawImageFile(const std::string& path) {
         } catch (const QuizError& error) {
             return std::string("cannot read the image: ") + error.what();
         }
+    } else if (size.width() > 2 * kPictureWidth || size.height() > 2 * kPictureHeight) {
+        // A photo is decoded at a fraction of its size where the format can (JPEG's scaled
+        // decoding), which is quick and small; twice the box leaves the final scaling smooth.
+        reader.setScaledSize(
+            size.scaled(2 * kPictureWidth, 2 * kPictureHeight, Qt::KeepAspectRatioByExpanding));
     }
     const QImage image = reader.read();
     if (image.isNull())
@@ -98,7 +133,14 @@ Drawing drawImageFile(const std::string& path) {
 }
 
 PictureAnswers::PictureAnswers(const std::string& listPath, DeckWriter& writer) {
-    for (const WordEntry& entry : readTextList(readInput(listPath), Columns{})) {
+    const QByteArray bytes = readInput(listPath, kMaxListBytes);
+    WordList list;
+    try {
+        list = readTextList(bytes, Columns{});
+    } catch (const std::runtime_error& error) {
+        throw std::runtime_error(placeName(listPath) + ": " + error.what());
+    }
+    for (const WordEntry& entry : list) {
         if (!entry.problem.empty()) {
             writer.refuse(placeOf(listPath, entry), entry.answer.toStdString(), entry.problem);
             continue;
@@ -119,15 +161,17 @@ QString PictureAnswers::answerFor(const QString& imagePath) {
 }
 
 int makePictureDeck(const PicturesRequest& request) {
+    // A 48-megapixel PNG, which no reader can decode at a reduced size, fits; more does not.
+    QImageReader::setAllocationLimit(256);
     DeckWriter writer(request.folder, request.options);
     writer.setTotal(int(request.images.size()));
     PictureAnswers answers;
     if (!request.answers.empty())
         answers = PictureAnswers(request.answers, writer);
     for (const std::string& image : request.images) {
-        const QString path = QString::fromStdString(image);
+        const QString path = textOfFileName(image);
         const QString answer = answers.answerFor(path);
-        if (QFileInfo(path).isDir()) {
+        if (isFolder(image)) {
             writer.refuse(image, QDir(path).dirName().toStdString(),
                           "a folder, not an image (to take its images, give " +
                               QDir(path).filePath("*").toStdString() + ")");

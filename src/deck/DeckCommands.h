@@ -17,8 +17,6 @@ namespace quorvals {
 // What each subcommand of quorvals-deck does once its arguments are parsed. Each returns the
 // exit status; bad input throws std::runtime_error with the message for the user.
 
-// An input file's bytes; "-" is standard input.
-QByteArray readInput(const std::string& path);
 // How an input is named in messages.
 std::string placeName(const std::string& path);
 
@@ -28,6 +26,7 @@ struct WordsRequest {
     QString font;
     std::string folder;
     WriteOptions options;
+    std::string media; // where the images that fields name are (Anki's collection.media), or empty
 };
 int makeWordDeck(const WordsRequest& request);
 

@@ -7,8 +7,8 @@
 #include "scores/ScoreStore.h"
 
 #include <cstdio>
-#include <QFileInfo>
 #include <stdexcept>
+#include <sys/stat.h>
 
 namespace quorvals {
 namespace {
@@ -19,7 +19,8 @@ constexpr int kBarWidth = 30;
 
 DeckStatus deckStatus(const std::string& folder) {
     DeckStatus status;
-    if (!QFileInfo(QString::fromStdString(folder)).isDir())
+    struct stat folderStatus {};
+    if (::stat(folder.c_str(), &folderStatus) != 0 || !S_ISDIR(folderStatus.st_mode))
         throw std::runtime_error("There is no folder \"" + folder + "\"");
     ScoreStore scores;
     const ScoreFile file(folder);

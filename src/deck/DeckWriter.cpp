@@ -21,6 +21,8 @@
 #include <future>
 #include <mutex>
 #include <QFileInfo>
+#include <QString>
+#include <QStringDecoder>
 #include <stdexcept>
 #include <stdio.h>
 #include <sys/file.h>
@@ -54,6 +56,8 @@ std::optional<std::string> answerRefusal(std::string_view answer, long long numb
         return answer.find_first_of("\r\n") != std::string_view::npos
                    ? "the answer holds a line break; scores.txt could not keep its score"
                    : "the answer holds \"=\"; scores.txt could not keep its score";
+    if (const auto problem = answerCharacterProblem(answer))
+        return *problem;
     if (answerTextOf(pictureName(number, answer)) != answer)
         return "the answer holds \".\"; the quiz would ask only for the text before it";
     if (const std::size_t size = pictureName(number, answer).size(); size > kMaxNameBytes)
@@ -123,6 +127,85 @@ private:
     int FFd = -1;
 };
 
+namespace {
+
+std::string codePointName(char32_t c) {
+    char name[16];
+    std::snprintf(name, sizeof name, "U+%04X", unsigned(c));
+    return name;
+}
+
+// The text of UTF-8 bytes, a byte order mark in front kept as the character it is.
+QString textOfUtf8(const QByteArray& bytes) {
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless |
+                                                     QStringDecoder::Flag::ConvertInitialBom);
+    return decoder(bytes);
+}
+
+bool isInvisible(char32_t c) {
+    // Format characters and separators that show nothing; the zero-width joiner and non-joiner
+    // are left alone, as some scripts and emoji need them.
+    return c == 0xAD || c == 0x34F || c == 0x61C || c == 0x180E || c == 0x200B || c == 0x200E ||
+           c == 0x200F || (c >= 0x2028 && c <= 0x202E) || (c >= 0x2060 && c <= 0x2064) ||
+           (c >= 0x2066 && c <= 0x206F) || c == 0xFEFF || (c >= 0xFFF9 && c <= 0xFFFB);
+}
+
+} // namespace
+
+std::optional<std::string> answerCharacterProblem(std::string_view answer) {
+    const QByteArray bytes(answer.data(), qsizetype(answer.size()));
+    if (!bytes.isValidUtf8())
+        return std::nullopt;
+    for (const char32_t c : textOfUtf8(bytes).toUcs4()) {
+        if (c < 0x20 || c == 0x7F || (c >= 0x80 && c <= 0x9F))
+            return "the answer holds the control character " + codePointName(c) +
+                   ", which no one can type";
+        if (isInvisible(c))
+            return "the answer holds the invisible character " + codePointName(c) +
+                   ", which no one can see or type";
+        if (c != ' ' && QChar::category(c) == QChar::Separator_Space)
+            return "the answer holds the space " + codePointName(c) +
+                   ", which a typed plain space does not match";
+    }
+    return std::nullopt;
+}
+
+std::string answerAsMade(std::string_view answer) {
+    const QByteArray bytes(answer.data(), qsizetype(answer.size()));
+    if (!bytes.isValidUtf8())
+        return std::string(answer);
+    QString text = textOfUtf8(bytes);
+    for (QChar& c : text)
+        if (c.category() == QChar::Separator_Space)
+            c = ' ';
+    return text.trimmed().toStdString();
+}
+
+std::string quotedForMessage(std::string_view text) {
+    constexpr qsizetype kLongest = 60;
+    QString line =
+        QString::fromUtf8(text.data(), qsizetype(std::min<std::size_t>(text.size(), 1000)));
+    line.replace('\n', ' ').replace('\r', ' ');
+    // Control characters are shown, never sent to the terminal.
+    for (QChar& c : line)
+        if (c.unicode() < 0x20 || c.unicode() == 0x7F)
+            c = QChar(char16_t(c.unicode() == 0x7F ? 0x2421 : 0x2400 + c.unicode()));
+    if (text.size() > 1000 || line.size() > kLongest)
+        line = line.left(kLongest - 1) + QChar(0x2026);
+    return "\"" + line.toStdString() + "\"";
+}
+
+bool isBlankPicture(const QImage& picture) {
+    const QImage image = picture.convertToFormat(QImage::Format_RGB32);
+    for (int y = 0; y < image.height(); ++y) {
+        const auto* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        for (int x = 0; x < image.width(); ++x)
+            if ((row[x] & 0xFFFFFF) != 0xFFFFFF)
+                return false;
+    }
+    return true;
+}
+
 long long pictureNumberOf(std::string_view name) {
     const std::string_view digits = name.substr(0, name.find('.'));
     if (digits.empty() || digits.size() > 18 ||
@@ -169,9 +252,11 @@ struct Encoded {
 Encoded encode(const Drawing& drawing, bool dryRun) {
     if (const auto* reason = std::get_if<std::string>(&drawing))
         return {{}, *reason};
+    const QImage image = std::get<QImage>(drawing).convertToFormat(QImage::Format_RGB32);
+    if (isBlankPicture(image))
+        return {{}, "the picture would be blank: every pixel is the white background"};
     if (dryRun)
         return {};
-    const QImage image = std::get<QImage>(drawing).convertToFormat(QImage::Format_RGB32);
     return {encodeBmp(image.width(), image.height(),
                       std::span(reinterpret_cast<const std::uint32_t*>(image.constBits()),
                                 std::size_t(image.width()) * std::size_t(image.height()))),
@@ -237,11 +322,26 @@ private:
     std::vector<std::thread> FThreads;
 };
 
+thread_local std::string tConcernedFile; // the file Qt's messages on this thread concern
+
 } // namespace
+
+QtMessagesConcern::QtMessagesConcern(std::string file) : FPrevious(std::move(tConcernedFile)) {
+    tConcernedFile = std::move(file);
+}
+
+QtMessagesConcern::~QtMessagesConcern() {
+    tConcernedFile = std::move(FPrevious);
+}
+
+const std::string& QtMessagesConcern::file() {
+    return tConcernedFile;
+}
 
 struct DeckWriter::Pending {
     std::string where;
     std::string answer;
+    std::string label;            // how the refusal quotes it
     std::string refusal;          // when it was refused before drawing
     std::future<Encoded> encoded; // otherwise
 };
@@ -266,14 +366,27 @@ DeckWriter::DeckWriter(std::string folder, WriteOptions options, SystemCalls cal
       FCalls(std::move(calls)) {
     while (FFolder.size() > 1 && FFolder.back() == '/')
         FFolder.pop_back();
-    const QFileInfo folderInfo(QString::fromStdString(FFolder));
-    if (folderInfo.isSymLink() && !folderInfo.exists())
-        throw std::runtime_error(
-            "Cannot create folder \"" + FFolder + "\": it is a symbolic link to \"" +
-            folderInfo.symLinkTarget().toStdString() + "\", which does not exist");
-    if (folderInfo.exists() && !folderInfo.isDir())
+    // By the name's bytes, so that a folder named in any encoding is found.
+    struct stat status {};
+    const bool exists = ::stat(FFolder.c_str(), &status) == 0;
+    if (!exists && ::lstat(FFolder.c_str(), &status) == 0 && S_ISLNK(status.st_mode)) {
+        std::string target(4096, '\0');
+        const ssize_t length = ::readlink(FFolder.c_str(), target.data(), target.size());
+        target.resize(length > 0 ? std::size_t(length) : 0);
+        throw std::runtime_error("Cannot create folder \"" + FFolder +
+                                 "\": it is a symbolic link to \"" + target +
+                                 "\", which does not exist");
+    }
+    if (exists && !S_ISDIR(status.st_mode))
         throw std::runtime_error("\"" + FFolder + "\" is not a folder");
-    if (!folderInfo.exists() && !FOptions.dryRun) {
+    if (!exists && !FOptions.dryRun) {
+        for (std::filesystem::path missing = FFolder;
+             !missing.empty() && !std::filesystem::exists(missing);
+             missing = missing.parent_path()) {
+            FCreated.push_back(missing.string());
+            if (missing == missing.parent_path())
+                break;
+        }
         std::error_code error;
         std::filesystem::create_directories(FFolder, error);
         if (error)
@@ -287,42 +400,74 @@ DeckWriter::DeckWriter(std::string folder, WriteOptions options, SystemCalls cal
         removeStaleTemporaries(*FOpenFolder);
     }
     // Numbered under the lock, so that two runs into one folder never take the same numbers.
-    if (folderInfo.exists() || FCreatedFolder)
-        FNextNumber = highestPictureNumber(FFolder) + 1;
+    if (exists || FCreatedFolder) {
+        long long highest = 0;
+        PictureFolder::list(FFolder, [&](const PictureFolder::Entry& entry) {
+            highest = std::max(highest, pictureNumberOf(entry.name));
+            const std::string name(entry.name);
+            if (std::count(name.begin(), name.end(), '.') >= 2 && !answerTextOf(name).empty())
+                FByAnswer[comparedFormOf(answerTextOf(name))].emplace_back(name, true);
+        });
+        FNextNumber = highest + 1;
+    }
     FTerminal = !FOptions.quiet && ::isatty(STDERR_FILENO);
     FStart = FLastProgress = std::chrono::steady_clock::now();
 }
 
-DeckWriter::~DeckWriter() = default;
+DeckWriter::~DeckWriter() {
+    // Also when the run ends in an error before its summary.
+    removeCreatedFoldersIfEmpty();
+}
 
-void DeckWriter::report(const std::string& where, std::string_view answer,
+void DeckWriter::removeCreatedFoldersIfEmpty() {
+    if (FMade > 0 || FCreated.empty())
+        return;
+    // A run that made nothing leaves nothing behind, not even the folders it made.
+    FLock.reset();
+    FOpenFolder.reset();
+    for (const std::string& created : FCreated)
+        ::rmdir(created.c_str());
+    FCreated.clear();
+}
+
+void DeckWriter::report(const std::string& where, const std::string& label,
                         const std::string& reason) {
     ++FRefused;
     if (FProgressShown)
         std::fputs("\r\033[K", stderr);
-    std::fprintf(stderr, "%s: refused \"%.*s\": %s\n", where.c_str(), int(answer.size()),
-                 answer.data(), reason.c_str());
+    std::fprintf(stderr, "%s: refused %s: %s\n", where.c_str(), label.c_str(), reason.c_str());
     FProgressShown = false;
 }
 
-void DeckWriter::refuse(const std::string& where, std::string_view answer,
-                        const std::string& reason) {
+void DeckWriter::queueRefusal(const std::string& where, std::string label,
+                              const std::string& reason) {
     if (FDiskFull) {
         ++FNotMade;
         return;
     }
     if (FPipeline->pending.empty())
-        report(where, answer, reason);
+        report(where, label, reason);
     else
-        FPipeline->pending.push_back({where, std::string(answer), reason, {}});
+        FPipeline->pending.push_back({where, {}, std::move(label), reason, {}});
 }
 
-void DeckWriter::add(const std::string& where, std::string_view answer,
+void DeckWriter::refuse(const std::string& where, std::string_view answer,
+                        const std::string& reason) {
+    queueRefusal(where, quotedForMessage(answer), reason);
+}
+
+void DeckWriter::refuseEntry(const std::string& where, std::string_view text,
+                             const std::string& reason) {
+    queueRefusal(where, "entry " + quotedForMessage(text), reason);
+}
+
+void DeckWriter::add(const std::string& where, std::string_view given,
                      const std::function<DrawJob()>& prepare) {
     if (FDiskFull) {
         ++FNotMade;
         return;
     }
+    const std::string answer = answerAsMade(given);
     Pipeline& pipeline = *FPipeline;
     // Numbered as if every picture before it will be written.
     auto reason = answerRefusal(answer, FNextNumber + pipeline.drawings);
@@ -338,8 +483,11 @@ void DeckWriter::add(const std::string& where, std::string_view answer,
     }
     if (!pipeline.threads)
         pipeline.threads = std::make_unique<DrawingThreads>();
-    pipeline.pending.push_back(
-        {where, std::string(answer), {}, pipeline.threads->submit(prepare(), FOptions.dryRun)});
+    pipeline.pending.push_back({where,
+                                answer,
+                                quotedForMessage(answer),
+                                {},
+                                pipeline.threads->submit(prepare(), FOptions.dryRun)});
     ++pipeline.drawings;
     while (pipeline.pending.size() > kDrawnAhead)
         commitFirst();
@@ -364,12 +512,12 @@ void DeckWriter::commit(Pending& pending) {
         return;
     }
     if (!pending.encoded.valid()) {
-        report(pending.where, pending.answer, pending.refusal);
+        report(pending.where, pending.label, pending.refusal);
         return;
     }
     const Encoded encoded = pending.encoded.get();
     if (encoded.refusal) {
-        report(pending.where, pending.answer, *encoded.refusal);
+        report(pending.where, pending.label, *encoded.refusal);
         return;
     }
     // Never longer than when it was accepted: numbers only fall back when a picture fails.
@@ -384,11 +532,12 @@ void DeckWriter::commit(Pending& pending) {
             if (error.systemError() == ENOSPC || error.systemError() == EDQUOT)
                 FDiskFull = error.what();
             else
-                report(pending.where, pending.answer,
+                report(pending.where, pending.label,
                        error.what() + namedCause(error.systemError()));
             return;
         }
     }
+    FByAnswer[comparedFormOf(pending.answer)].emplace_back(name, false);
     ++FNextNumber;
     ++FMade;
     showProgress(false);
@@ -407,10 +556,25 @@ void DeckWriter::showProgress(bool last) {
     FProgressShown = true;
 }
 
+void DeckWriter::warnOfSharedAnswers() {
+    for (const auto& [answer, pictures] : FByAnswer) {
+        if (pictures.size() < 2 ||
+            std::all_of(pictures.begin(), pictures.end(), [](const auto& p) { return p.second; }))
+            continue;
+        std::string names;
+        for (const auto& [name, before] : pictures)
+            names +=
+                (names.empty() ? "" : ", ") + name + (before ? " (already in the folder)" : "");
+        std::fprintf(stderr, "warning: the answer %s is shared by %s\n",
+                     quotedForMessage(answer).c_str(), names.c_str());
+    }
+}
+
 int DeckWriter::finish() {
     flush();
     if (FProgressShown)
         std::fputs("\r\033[K", stderr);
+    warnOfSharedAnswers();
     if (FMade > 0 && !FOptions.dryRun) {
         // One flush for the whole run: each picture on its own would cost a disk round trip.
         if (const Folder folder(FFolder); folder.fd() >= 0)
@@ -421,17 +585,12 @@ int DeckWriter::finish() {
         std::fprintf(stderr, "%s\nThe disk is full: made %d picture%s in %s, %d not made\n",
                      FDiskFull->c_str(), FMade, FMade == 1 ? "" : "s", FFolder.c_str(), FNotMade);
     }
-    if (FCreatedFolder && FMade == 0) {
-        // A run that made nothing leaves nothing behind, not even the folder it made.
-        FLock.reset();
-        FOpenFolder.reset();
-        ::rmdir(FFolder.c_str());
-    } else {
-        FLock.reset();
-    }
+    removeCreatedFoldersIfEmpty();
+    FLock.reset();
     if (!FOptions.quiet) {
         const std::string refusedText =
-            FRefused ? ", refused " + std::to_string(FRefused) : std::string();
+            (FRefused ? ", refused " + std::to_string(FRefused) : std::string()) +
+            (FNote.empty() ? std::string() : "; " + FNote);
         if (FMade == 0)
             std::printf("%s nothing in %s%s\n", FOptions.dryRun ? "Would make" : "Made",
                         FFolder.c_str(), refusedText.c_str());

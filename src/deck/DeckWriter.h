@@ -6,18 +6,33 @@
 
 #include <chrono>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <QImage>
 #include <string>
 #include <string_view>
 #include <variant>
+#include <vector>
 
 namespace quorvals {
 
 // Why an answer cannot become the name of picture number `number`, or nothing when the quiz
 // would ask for it exactly.
 std::optional<std::string> answerRefusal(std::string_view answer, long long number);
+
+// Why a character of an answer keeps anyone from typing it: a control character (below U+0020,
+// U+007F, U+0080 to U+009F), an invisible one (zero-width space, byte order mark, line and
+// paragraph separators, direction marks and the like), or a space other than the plain one;
+// nothing when every character can be typed. Text that is not UTF-8 is left to the quiz's rules.
+std::optional<std::string> answerCharacterProblem(std::string_view answer);
+// An answer as the tool makes it: Unicode spaces (no-break space and the like) as plain spaces,
+// blanks trimmed.
+std::string answerAsMade(std::string_view answer);
+// Whether every pixel is the white background: nothing to see.
+bool isBlankPicture(const QImage& image);
+// How a text is quoted in a message: on one line, and cut short when long.
+std::string quotedForMessage(std::string_view text);
 
 // The number in front of a picture name (its digits before the first "."), or -1 when there is
 // none; beyond 18 digits a number cannot be continued, and such names have none.
@@ -35,13 +50,31 @@ using Drawing = std::variant<QImage, std::string>;
 // Draws one picture; it may run on any thread, so it holds what it needs by value.
 using DrawJob = std::function<Drawing()>;
 
+// While one lives, Qt's messages on its thread concern this file, and quorvals-deck names it in
+// front of them.
+class QtMessagesConcern {
+public:
+    explicit QtMessagesConcern(std::string file);
+    ~QtMessagesConcern();
+    QtMessagesConcern(const QtMessagesConcern&) = delete;
+    QtMessagesConcern& operator=(const QtMessagesConcern&) = delete;
+    // The file Qt's messages on this thread concern, or empty.
+    static const std::string& file();
+
+private:
+    std::string FPrevious;
+};
+
 // Adds pictures to a deck folder as N.answer.bmp, numbering on from the folder's highest number.
-// Refusals are reported on standard error with the input's place; nothing existing is replaced.
+// Answers are made as answerAsMade makes them. Refusals are reported on standard error with the
+// input's place; a picture that would be blank (every pixel the white background) is refused;
+// answers that two pictures share, in the run or with pictures already in the folder, are
+// warned of. Nothing existing is replaced.
 class DeckWriter {
 public:
-    // Creates the folder unless this is a dry run. Throws std::runtime_error when it cannot.
-    DeckWriter(std::string folder, WriteOptions options,
-               SystemCalls calls = SystemCalls::real());
+    // Creates the folder unless this is a dry run, and removes it again, with the folders made
+    // for it, when the run makes nothing in it. Throws std::runtime_error when it cannot.
+    DeckWriter(std::string folder, WriteOptions options, SystemCalls calls = SystemCalls::real());
 
     // How many pictures the run will try, for the progress line.
     void setTotal(int total) { FTotal = total; }
@@ -55,6 +88,10 @@ public:
     void add(const std::string& where, std::string_view answer,
              const std::function<DrawJob()>& prepare);
     void refuse(const std::string& where, std::string_view answer, const std::string& reason);
+    // A refusal that quotes the entry's text, for an entry whose answer is missing.
+    void refuseEntry(const std::string& where, std::string_view text, const std::string& reason);
+    // Told at the end of the summary line: a choice the run made that the user should know of.
+    void setNote(std::string note) { FNote = std::move(note); }
     // Writes and reports everything added so far; call it before printing anything else.
     void flush();
     // Flushes, makes what was written durable, prints the summary; the exit status: 1 when
@@ -68,13 +105,21 @@ private:
     struct Pipeline;
     class DeckLock;
 
-    void report(const std::string& where, std::string_view answer, const std::string& reason);
+    void report(const std::string& where, const std::string& label, const std::string& reason);
+    void queueRefusal(const std::string& where, std::string label, const std::string& reason);
     void commit(Pending& pending);
+    void warnOfSharedAnswers();
+    void removeCreatedFoldersIfEmpty();
     void commitFirst();
     void showProgress(bool last);
 
     std::string FFolder;
+    std::vector<std::string> FCreated; // the folders this run created, deepest first
     WriteOptions FOptions;
+    std::string FNote;
+    // The pictures by their answer as the quiz compares it, each marked when it was there
+    // before the run.
+    std::map<std::string, std::vector<std::pair<std::string, bool>>> FByAnswer;
     long long FNextNumber = 1;
     int FTotal = 0;
     int FMade = 0;

@@ -11,11 +11,13 @@ struct FieldContent {
     QString text;       // to draw: line breaks kept
     QString answer;     // to ask for: one line, blanks trimmed
     QStringList images; // the src of each <img>, in order, as written in the field
+    QStringList sounds; // the file of each [sound:…], in order
 };
 
 // A field written in HTML: tags dropped, <br> and block ends as line breaks in the text and as
 // one space in the answer, entities decoded, [sound:…] dropped, ruby 漢字[かんじ] to its base
-// text, blanks trimmed.
+// text, blanks trimmed. Runs of blanks in the markup are one space, as a browser shows them.
+// It takes time in proportion to the field's length, however long.
 FieldContent fieldContentOfHtml(const QString& html);
 // A field of plain text: only [sound:…] and ruby are read.
 FieldContent fieldContentOfText(const QString& text);

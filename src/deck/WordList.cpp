@@ -3,6 +3,8 @@
 #include "FieldText.h"
 
 #include <map>
+#include <optional>
+#include <QRegularExpression>
 #include <QStringDecoder>
 #include <QXmlStreamReader>
 #include <set>
@@ -124,8 +126,10 @@ private:
                 value.append(c);
             }
         }
+        const qsizetype start = FPosition;
         while (!atLineEnd() && FText[FPosition] != separator)
-            value.append(FText[FPosition++]);
+            ++FPosition;
+        value.append(QStringView(FText).sliced(start, FPosition - start));
         return value.trimmed();
     }
 
@@ -134,18 +138,77 @@ private:
     int FLine = 1;
 };
 
-void addEntry(WordList& list, int line, const QStringList& columns, Columns wanted) {
-    const auto column = [&](int number) {
-        return number <= columns.size() ? columns[number - 1] : QString();
-    };
-    const QString answer = column(wanted.answer);
-    if (wanted.answer > columns.size()) {
-        list.push_back({line, column(wanted.text), answer,
-                        "there is no answer in column " + std::to_string(wanted.answer)});
-        return;
-    }
-    list.push_back({line, column(wanted.text), answer, {}});
+// The number of the line, counting from 1, that holds the first byte that is not UTF-8, or 0.
+int firstLineNotUtf8(const QByteArray& bytes) {
+    const std::set<int> lines = linesNotUtf8(bytes);
+    return lines.empty() ? 0 : *lines.begin();
 }
+
+// A field of a note export as the tool reads it: markup read, and what is left said.
+struct ReadField {
+    FieldContent content;
+    std::string onlyMedia; // "an image", "a sound" when that is all it holds
+};
+
+ReadField readField(const QString& field, bool html, bool anki) {
+    ReadField read;
+    if (html)
+        read.content = fieldContentOfHtml(field);
+    else if (anki)
+        read.content = fieldContentOfText(field);
+    else
+        read.content = {field, field, {}, {}};
+    if (read.content.answer.isEmpty())
+        read.onlyMedia = !read.content.images.isEmpty()   ? "an image"
+                         : !read.content.sounds.isEmpty() ? "a sound"
+                                                          : "";
+    return read;
+}
+
+// The columns that the headers of a note export mark as holding no field, with their names.
+class TextColumns {
+public:
+    void mark(int column, const QString& what) { FMarked[column] = what; }
+    void setLabels(const QStringList& labels) { FLabels = labels; }
+
+    // The file's column numbers, from 1, of the text and the answer.
+    std::pair<int, int> resolve(const Columns& columns) const {
+        if (!columns.given) {
+            std::vector<int> fields;
+            for (int column = 1; fields.size() < 2; ++column)
+                if (!FMarked.count(column))
+                    fields.push_back(column);
+            return {fields[0], fields[1]};
+        }
+        return {number(columns.text), number(columns.answer)};
+    }
+
+private:
+    int number(const Column& column) const {
+        if (column.name.isEmpty()) {
+            if (const auto found = FMarked.find(column.number); found != FMarked.end())
+                throw std::runtime_error(
+                    "column " + std::to_string(column.number) + " holds the " +
+                    found->second.toStdString() + " (the header #" + found->second.toStdString() +
+                    " column:" + std::to_string(column.number) + "), not a field");
+            return column.number;
+        }
+        if (FLabels.isEmpty())
+            throw std::runtime_error("there is no #columns: header to find the column \"" +
+                                     column.name.toStdString() +
+                                     "\" by; give column numbers instead");
+        for (const Qt::CaseSensitivity sensitivity : {Qt::CaseSensitive, Qt::CaseInsensitive})
+            for (int i = 0; i < FLabels.size(); ++i)
+                if (FLabels[i].compare(column.name, sensitivity) == 0 && !FMarked.count(i + 1))
+                    return i + 1;
+        throw std::runtime_error("no column is named \"" + column.name.toStdString() +
+                                 "\"; the #columns: header names " +
+                                 FLabels.join(QStringLiteral(", ")).toStdString());
+    }
+
+    std::map<int, QString> FMarked;
+    QStringList FLabels;
+};
 
 } // namespace
 
@@ -158,92 +221,294 @@ WordList readTextList(const QByteArray& bytes, Columns columns) {
     WordList list;
     QChar separator = '\t';
     bool html = false;
+    bool anki = false; // a note export: its fields are read by its rules
+    TextColumns fileColumns;
+    std::optional<std::pair<int, int>> wanted;
     RecordReader reader(text);
     while (!reader.atEnd()) {
         const int line = reader.line();
         if (reader.atComment()) {
             const QString header = reader.restOfLine();
             const qsizetype colon = header.indexOf(':');
+            if (colon < 0)
+                continue;
             const QString key = header.mid(1, colon - 1).trimmed().toLower();
-            const QString value = colon < 0 ? QString() : header.mid(colon + 1).trimmed();
-            if (key == QLatin1String("separator") && !separatorNamed(value).isNull())
+            const QString value = header.mid(colon + 1).trimmed();
+            if (key == QLatin1String("separator") && !separatorNamed(value).isNull()) {
                 separator = separatorNamed(value);
-            else if (key == QLatin1String("html"))
+                anki = true;
+            } else if (key == QLatin1String("html")) {
                 html = value.toLower() == QLatin1String("true");
+                anki = true;
+            } else if (key == QLatin1String("columns")) {
+                const QString labels = header.mid(colon + 1);
+                fileColumns.setLabels(RecordReader(labels).fields(separator));
+                anki = true;
+            } else if (key.endsWith(QLatin1String(" column"))) {
+                const QString what = key.chopped(7).trimmed();
+                bool isNumber = false;
+                const int column = value.toInt(&isNumber);
+                if (isNumber && column > 0 &&
+                    QStringList{"guid", "notetype", "deck", "tags"}.contains(what)) {
+                    fileColumns.mark(column, what);
+                    anki = true;
+                }
+            }
             continue;
         }
         QStringList fields = reader.fields(separator);
         if (fields.join(QString()).trimmed().isEmpty())
             continue;
+        if (!wanted)
+            wanted = fileColumns.resolve(columns);
         if (broken.count(line)) {
-            list.push_back({line, {}, {}, "the line is not valid UTF-8"});
+            list.push_back({line, {}, {}, "the line is not valid UTF-8", {}});
             continue;
         }
-        if (html)
-            for (QString& field : fields)
-                field = fieldContentOfHtml(field).text;
-        addEntry(list, line, fields, columns);
+        const auto [textColumn, answerColumn] = *wanted;
+        WordEntry entry{line, {}, {}, {}, {}};
+        if (textColumn <= fields.size()) {
+            const ReadField read = readField(fields[textColumn - 1], html, anki);
+            entry.text = read.content.text;
+            entry.images = read.content.images;
+            if (entry.text.isEmpty() && entry.images.isEmpty() && !read.onlyMedia.empty())
+                entry.problem = "the text is only " + read.onlyMedia;
+        }
+        if (answerColumn > fields.size()) {
+            entry.problem = "there is no answer in column " + std::to_string(answerColumn);
+        } else {
+            const ReadField read = readField(fields[answerColumn - 1], html, anki);
+            entry.answer = read.content.answer;
+            if (!read.onlyMedia.empty())
+                entry.problem = "the answer is only " + read.onlyMedia + ", which cannot be typed";
+        }
+        list.push_back(std::move(entry));
     }
+    if (list.empty())
+        throw std::runtime_error("no entries: every line is blank or a comment");
     return list;
 }
 
-WordList readKvtml(const QByteArray& bytes, Columns columns) {
-    WordList list;
-    QXmlStreamReader xml(bytes);
-    // An entry's translations by their language number; the older form numbers "o" 0 and
-    // each "t" after it.
-    std::map<int, QString> translations;
-    int entryLine = 0;
-    int nextOldStyle = 0;
-    int depthInTranslation = 0;
-    int translation = -1;
-    const auto endEntry = [&] {
-        const int count = translations.empty() ? 0 : translations.rbegin()->first + 1;
-        QStringList fields;
-        for (int i = 0; i < count; ++i)
-            fields.append(translations.count(i) ? translations[i] : QString());
-        addEntry(list, entryLine, fields, columns);
-        translations.clear();
+namespace {
+
+// The encoding an XML declaration names, or empty.
+QString declaredEncoding(const QByteArray& bytes) {
+    static const QRegularExpression declaration(
+        QStringLiteral("^\\s*<\\?xml[^>]*\\bencoding\\s*=\\s*[\"']([A-Za-z0-9._-]+)[\"']"));
+    const qsizetype mark = bytes.startsWith("\xEF\xBB\xBF") ? 3 : 0;
+    const QRegularExpressionMatch match =
+        declaration.match(QString::fromLatin1(bytes.mid(mark, 256)));
+    return match.hasMatch() ? match.captured(1) : QString();
+}
+
+// What one entry of a vocabulary file gave, by language number: only the languages wanted.
+struct KvtmlEntry {
+    int line = 0;
+    bool blank = true; // no text in any language, wanted or not
+    std::map<int, QString> texts;
+    std::map<int, QString> comments;
+};
+
+class KvtmlLanguages {
+public:
+    void add(int id, const QString& name, const QString& locale) {
+        FLanguages.push_back({id, name.trimmed(), locale.trimmed()});
+    }
+    std::size_t count() const { return FLanguages.size(); }
+    QString nameOf(int id) const {
+        for (const Language& language : FLanguages)
+            if (language.id == id)
+                return language.name.isEmpty() ? language.locale : language.name;
+        return {};
+    }
+    // A column as a language number; -1 for the first language's comment.
+    int resolve(const Column& column) const {
+        if (column.name.isEmpty())
+            return column.number - 1;
+        if (column.name.compare(QLatin1String("comment"), Qt::CaseInsensitive) == 0)
+            return -1;
+        for (const Language& language : FLanguages)
+            if (column.name.compare(language.name, Qt::CaseInsensitive) == 0 ||
+                column.name.compare(language.locale, Qt::CaseInsensitive) == 0)
+                return language.id;
+        QStringList names;
+        for (const Language& language : FLanguages)
+            names.append(language.name.isEmpty() ? language.locale : language.name);
+        throw std::runtime_error(
+            "no language is named \"" + column.name.toStdString() +
+            "\"; the file's languages are " +
+            (names.isEmpty() ? QStringLiteral("not named") : names.join(QStringLiteral(", ")))
+                .toStdString() +
+            ", and \"comment\" is the first one's comment");
+    }
+
+private:
+    struct Language {
+        int id;
+        QString name;
+        QString locale;
     };
+    std::vector<Language> FLanguages;
+};
+
+std::string missingLanguage(int id, const KvtmlLanguages& languages) {
+    if (id == -1)
+        return "no comment";
+    if (id == 1)
+        return "no second language";
+    const QString name = languages.nameOf(id);
+    return "nothing in language " + std::to_string(id + 1) +
+           (name.isEmpty() ? std::string() : " (" + name.toStdString() + ")");
+}
+
+} // namespace
+
+WordList readKvtml(const QByteArray& bytes, Columns columns, std::string* choice) {
+    const QString encoding = declaredEncoding(bytes);
+    if (!bytes.startsWith("\xFF\xFE") && !bytes.startsWith("\xFE\xFF") &&
+        (encoding.isEmpty() || encoding.compare(QLatin1String("UTF-8"), Qt::CaseInsensitive) == 0))
+        if (const int line = firstLineNotUtf8(bytes))
+            throw std::runtime_error("line " + std::to_string(line) +
+                                     ": not valid UTF-8, which the file " +
+                                     (encoding.isEmpty() ? "is taken to be" : "declares") +
+                                     " (was it saved in another encoding?)");
+
+    QXmlStreamReader xml(bytes);
+    KvtmlLanguages languages;
+    std::vector<KvtmlEntry> entries;
+    std::set<int> kept; // the language numbers whose texts are kept
+    QStringList path;   // the elements open, outermost first
+    QString identifierName, identifierLocale;
+    int identifierId = 0;
+    int translation = -2; // the language of the translation open; -2 for none wanted
+    int nextOldStyle = 0; // the older form numbers "o" 0 and each "t" after it
+    QString* collecting = nullptr;
     while (!xml.atEnd()) {
         const QXmlStreamReader::TokenType token = xml.readNext();
         if (token == QXmlStreamReader::StartElement) {
-            const QStringView name = xml.name();
-            if (depthInTranslation > 0) {
-                // readElementText() consumes the end of the element, so only others go deeper.
-                if (depthInTranslation == 1 && name == QLatin1String("text"))
-                    translations[translation] = xml.readElementText().trimmed();
-                else
-                    ++depthInTranslation;
-            } else if (name == QLatin1String("entry") || name == QLatin1String("e")) {
-                entryLine = int(xml.lineNumber());
-                translations.clear();
+            const QString name = xml.name().toString();
+            path.append(name);
+            const qsizetype depth = path.size();
+            if (depth == 1 && name != QLatin1String("kvtml"))
+                throw std::runtime_error("XML, but not a KDE vocabulary file: its root is <" +
+                                         name.toStdString() + ">, not <kvtml>");
+            if (depth == 3 && name == QLatin1String("identifier") &&
+                path[1] == QLatin1String("identifiers")) {
+                identifierId = xml.attributes().value(QLatin1String("id")).toInt();
+                identifierName.clear();
+                identifierLocale.clear();
+            } else if (depth == 4 && path[2] == QLatin1String("identifier")) {
+                if (name == QLatin1String("name"))
+                    identifierName = xml.readElementText(QXmlStreamReader::IncludeChildElements);
+                else if (name == QLatin1String("locale"))
+                    identifierLocale = xml.readElementText(QXmlStreamReader::IncludeChildElements);
+                if (name == QLatin1String("name") || name == QLatin1String("locale"))
+                    path.removeLast(); // readElementText consumed its end
+            } else if ((depth == 3 && name == QLatin1String("entry") &&
+                        path[1] == QLatin1String("entries")) ||
+                       (depth == 2 && name == QLatin1String("e"))) {
+                if (kept.empty()) {
+                    kept = {-1, 0, 1};
+                    if (columns.given)
+                        kept = {-1, 0, languages.resolve(columns.text),
+                                languages.resolve(columns.answer)};
+                }
+                entries.push_back({int(xml.lineNumber()), true, {}, {}});
                 nextOldStyle = 0;
-            } else if (name == QLatin1String("translation")) {
-                translation = xml.attributes().value(QLatin1String("id")).toInt();
-                depthInTranslation = 1;
-            } else if (name == QLatin1String("o") || name == QLatin1String("t")) {
-                translations[nextOldStyle++] = xml.readElementText().trimmed();
+            } else if (depth == 4 && name == QLatin1String("translation") &&
+                       path[2] == QLatin1String("entry") && path[1] == QLatin1String("entries")) {
+                bool isNumber = false;
+                const int id = xml.attributes().value(QLatin1String("id")).toInt(&isNumber);
+                // Languages past those wanted are never kept: nothing is sized by the number.
+                translation = isNumber && kept.count(id) ? id : -2;
+            } else if (depth == 5 && translation != -2 && path[3] == QLatin1String("translation")) {
+                if (name == QLatin1String("text"))
+                    collecting = &entries.back().texts[translation];
+                else if (name == QLatin1String("comment") && translation == 0)
+                    collecting = &entries.back().comments[0];
+            } else if (depth == 3 && path[1] == QLatin1String("e") &&
+                       (name == QLatin1String("o") || name == QLatin1String("t"))) {
+                const int id = name == QLatin1String("o") ? 0 : std::max(1, nextOldStyle);
+                nextOldStyle = id + 1;
+                if (kept.count(id))
+                    collecting = &entries.back().texts[id];
             }
+        } else if (token == QXmlStreamReader::Characters) {
+            if (collecting)
+                collecting->append(xml.text());
+            const qsizetype depth = path.size();
+            const bool inText =
+                (depth >= 5 && path[1] == QLatin1String("entries") &&
+                 path[2] == QLatin1String("entry") && path[3] == QLatin1String("translation") &&
+                 (path[4] == QLatin1String("text") || path[4] == QLatin1String("comment"))) ||
+                (depth >= 3 && path[1] == QLatin1String("e") &&
+                 (path[2] == QLatin1String("o") || path[2] == QLatin1String("t")));
+            if (inText && !entries.empty() && !xml.text().trimmed().isEmpty())
+                entries.back().blank = false;
         } else if (token == QXmlStreamReader::EndElement) {
-            if (depthInTranslation > 0)
-                --depthInTranslation;
-            else if (xml.name() == QLatin1String("entry") || xml.name() == QLatin1String("e"))
-                endEntry();
+            const qsizetype depth = path.size();
+            if (collecting && (depth == 5 || (depth == 3 && path[1] == QLatin1String("e"))))
+                collecting = nullptr;
+            if (depth == 4 && path[3] == QLatin1String("translation"))
+                translation = -2;
+            if (depth == 3 && path[2] == QLatin1String("identifier"))
+                languages.add(identifierId, identifierName, identifierLocale);
+            if (!path.isEmpty())
+                path.removeLast();
         }
     }
     if (xml.hasError())
         throw std::runtime_error("line " + std::to_string(xml.lineNumber()) + ": " +
                                  xml.errorString().toStdString());
+    if (entries.empty())
+        throw std::runtime_error("a KDE vocabulary file without entries");
+
+    const auto textOf = [](const KvtmlEntry& entry, int id) {
+        const auto& from = id == -1 ? entry.comments : entry.texts;
+        const auto found = from.find(std::max(id, 0));
+        return found == from.end() ? QString() : found->second.trimmed();
+    };
+    int textId = 0, answerId = 1;
+    if (columns.given) {
+        textId = languages.resolve(columns.text);
+        answerId = languages.resolve(columns.answer);
+    } else {
+        // The languages the file declares count; only a file that declares none is judged by
+        // its entries (KDE's converter gave some a second language that copies the comment).
+        bool secondLanguage = languages.count() > 1, comments = false;
+        for (const KvtmlEntry& entry : entries) {
+            secondLanguage =
+                secondLanguage || (languages.count() == 0 && !textOf(entry, 1).isEmpty());
+            comments = comments || !textOf(entry, -1).isEmpty();
+        }
+        if (!secondLanguage && comments) {
+            textId = -1;
+            answerId = 0;
+            if (choice)
+                *choice = "one language: each picture draws the comment and asks for the word";
+        }
+    }
+    WordList list;
+    for (const KvtmlEntry& entry : entries) {
+        if (entry.blank) // as a blank line in a text list: KWordQuiz keeps empty rows
+            continue;
+        WordEntry word{entry.line, textOf(entry, textId), textOf(entry, answerId), {}, {}};
+        if (word.answer.isEmpty())
+            word.problem = missingLanguage(answerId, languages);
+        else if (word.text.isEmpty() && textId == -1)
+            word.problem = "no comment to draw";
+        list.push_back(std::move(word));
+    }
     return list;
 }
 
-WordList readWordList(const QString& name, const QByteArray& file, Columns columns) {
+WordList readWordList(const QString& name, const QByteArray& file, Columns columns,
+                      std::string* choice) {
     const QByteArray bytes = utf8Of(file);
     const QByteArray start = bytes.left(64).trimmed();
     if (name.endsWith(QLatin1String(".kvtml"), Qt::CaseInsensitive) || start.startsWith("<?xml") ||
         start.startsWith("\xEF\xBB\xBF<?xml") || start.startsWith("<kvtml"))
-        return readKvtml(file, columns); // XML tells its own encoding
+        return readKvtml(file, columns, choice); // XML tells its own encoding
     return readTextList(bytes, columns);
 }
 

@@ -2,15 +2,30 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 #include <string>
 #include <vector>
 
 namespace quorvals {
 
-// Which columns hold the text to draw and its answer, counting from 1.
+// One column of a list: by its number, counting from 1, or by its name (a "#columns:" label of
+// a note export; in a vocabulary file a language's name or locale, or "comment").
+struct Column {
+    Column(int number = 0) : number(number) {}
+    Column(QString name) : name(std::move(name)) {}
+    int number = 0; // 0 when named
+    QString name;
+};
+
+// Which columns hold the text to draw and its answer. Unless given, each kind of file has its
+// own: the first two columns that hold fields.
 struct Columns {
-    int text = 1;
-    int answer = 2;
+    Columns() = default;
+    Columns(Column text, Column answer)
+        : text(std::move(text)), answer(std::move(answer)), given(true) {}
+    Column text = 1;
+    Column answer = 2;
+    bool given = false;
 };
 
 struct WordEntry {
@@ -18,21 +33,28 @@ struct WordEntry {
     QString text;
     QString answer;
     std::string problem; // why the line gives no picture, or empty
+    QStringList images;  // the images the text's field shows, as named in it
 };
 
 using WordList = std::vector<WordEntry>; // in the order of the file
 
-// Lines "text<TAB>answer"; "#" starts a comment, and the header lines "#separator:…" and
-// "#html:true" of a plain-text note export are followed. A field that starts with a double
-// quote runs to the next lone one ("" stands for a quote) and may span lines.
+// Lines "text<TAB>answer"; "#" starts a comment. The headers of Anki's note export are followed:
+// "#separator:", "#html:", "#columns:" and the "#guid", "#notetype", "#deck" and "#tags column:N"
+// that mark columns holding no field. A field that starts with a double quote runs to the next
+// lone one ("" stands for a quote) and may span lines. Throws std::runtime_error when a chosen
+// column cannot be found, or when no line holds an entry.
 WordList readTextList(const QByteArray& bytes, Columns columns);
 
 // A KDE vocabulary file: each entry's translations are its columns, in the order of the file's
-// languages. Throws std::runtime_error "line N: <reason>" when the XML is broken.
-WordList readKvtml(const QByteArray& bytes, Columns columns);
+// languages; a file of one language whose entries have comments asks for the word by its
+// comment unless columns are given. Throws std::runtime_error "line N: <reason>" when the XML
+// is broken, and says what the file is not when it is no vocabulary.
+WordList readKvtml(const QByteArray& bytes, Columns columns, std::string* choice = nullptr);
 
 // Picks the reader: a .kvtml name, or XML content, reads as a vocabulary file. A file with a
-// UTF-16 byte order mark is read as UTF-16, any other as UTF-8.
-WordList readWordList(const QString& name, const QByteArray& file, Columns columns);
+// UTF-16 byte order mark is read as UTF-16, any other as UTF-8. `choice` is set to a default the
+// reader chose that the user should be told of, or left empty.
+WordList readWordList(const QString& name, const QByteArray& file, Columns columns,
+                      std::string* choice = nullptr);
 
 } // namespace quorvals

@@ -23,9 +23,15 @@ Commands that make pictures (N.answer.bmp, 97 x 89, numbered on after the highes
 DIR; DIR is created when missing; nothing is overwritten and scores.txt is never touched):
 
   words LIST DIR        draw each text of LIST; its lines are text<TAB>answer ("-" reads
-                        standard input; "#" lines are comments; "#separator:comma" and
-                        "#html:true" headers are followed); a .kvtml vocabulary file reads too
-      --columns A,B     the columns of the text and the answer, counting from 1 (default 1,2)
+                        standard input; "#" lines are comments); the headers of Anki's
+                        "Notes in Plain Text" export are followed (#separator:, #html:,
+                        #columns:, and the guid, notetype, deck and tags columns are skipped);
+                        a KDE .kvtml vocabulary file reads too (of one language with comments:
+                        the comment is drawn and the word asked for)
+      --columns A,B     the columns of the text and the answer, by number from 1 or by name
+                        (a #columns: name; in a .kvtml a language, or comment); by default
+                        the first two columns that hold fields
+      --media FOLDER    where the images of <img> fields are (Anki's collection.media)
       --font FAMILY     draw in this font (default: the first that has every character)
   pictures IMAGE... DIR scale each image (PNG, JPEG, GIF, BMP, SVG, ...) to fit, on white;
                         the answer is the file name without its extension
@@ -51,11 +57,16 @@ Commands that read only:
                         never seen
 
 Answers that the quiz could not ask exactly are refused with their line and reason, and the
-rest are made: empty, holding "/", NUL, a line break, "=" or ".", or a name over 255 bytes.
+rest are made: empty, holding "/", NUL, a line break, "=", ".", a control or an invisible
+character, or a name over 255 bytes. Spaces such as the no-break space become plain ones, and
+blanks around an answer are dropped. A picture that would be blank, or a text too long to draw
+legibly, is refused; answers that two pictures share are warned of.
 
 Examples:
   quorvals-deck words animals.txt ~/decks/animals
   quorvals-deck words --columns 1,3 hanzi.txt ~/decks/pinyin
+  quorvals-deck words --media ~/.local/share/Anki2/User\ 1/collection.media notes.txt ~/decks/x
+  quorvals-deck words /usr/share/apps/kvtml/en/animals.kvtml ~/decks/animals
   quorvals-deck pictures photos/*.jpg ~/decks/family
   quorvals-deck chinese --first 101 --count 100 --answer pinyin ~/decks/hanzi
   quorvals-deck check ~/decks/animals
@@ -137,22 +148,33 @@ WriteOptions writeOptions(const Arguments& arguments) {
 
 const std::set<std::string> kWriteFlags = {"--dry-run", "--quiet"};
 
+// A column by its number, or by its name when it is not one.
+Column parseColumn(const std::string& text) {
+    if (!text.empty() && text.find_first_not_of("0123456789") == std::string::npos)
+        return positiveNumber("--columns", text);
+    if (text.empty())
+        throw UsageError(
+            "--columns needs two columns, as in --columns 1,3 or --columns Front,Back");
+    return QString::fromStdString(text);
+}
+
 Columns parseColumns(const std::string& text) {
     const std::size_t comma = text.find(',');
     if (comma == std::string::npos)
-        throw UsageError("--columns needs two column numbers, as in --columns 1,3");
-    Columns columns{positiveNumber("--columns", text.substr(0, comma)),
-                    positiveNumber("--columns", text.substr(comma + 1))};
-    return columns;
+        throw UsageError(
+            "--columns needs two columns, as in --columns 1,3 or --columns Front,Back");
+    return {parseColumn(text.substr(0, comma)), parseColumn(text.substr(comma + 1))};
 }
 
 int runWords(int argc, char** argv) {
-    const Arguments arguments = parse(argc, argv, {"--columns", "--font"}, kWriteFlags);
+    const Arguments arguments = parse(argc, argv, {"--columns", "--font", "--media"}, kWriteFlags);
     if (arguments.positional.size() != 2)
         throw UsageError("words needs a LIST and a DIR");
-    return makeWordDeck({arguments.positional[0], parseColumns(arguments.value("--columns", "1,2")),
+    const std::string columns = arguments.value("--columns");
+    return makeWordDeck({arguments.positional[0],
+                         columns.empty() ? Columns() : parseColumns(columns),
                          QString::fromStdString(arguments.value("--font")), arguments.positional[1],
-                         writeOptions(arguments)});
+                         writeOptions(arguments), arguments.value("--media")});
 }
 
 int runPictures(int argc, char** argv) {
@@ -231,10 +253,14 @@ int main(int argc, char** argv) {
         return kUsageError;
     }
     // Qt's note that it picked a runtime folder is no news to the user.
+    // What Qt's readers say of a file is told with the file's name.
     qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& message) {
         if (type == QtDebugMsg || message.startsWith(QLatin1String("QStandardPaths:")))
             return;
-        std::fprintf(stderr, "%s\n", qPrintable(message));
+        const std::string& file = QtMessagesConcern::file();
+        const bool named = file.empty() || message.startsWith(QString::fromStdString(file));
+        std::fprintf(stderr, "%s%s%s\n", named ? "" : file.c_str(), named ? "" : ": ",
+                     qPrintable(message));
     });
     QGuiApplication application(argc, argv);
     try {

@@ -14,9 +14,9 @@ namespace {
 
 using test::TempFolder;
 
-std::string bitmap(int width, int height) {
+std::string bitmap(int width, int height, std::uint32_t colour = 0xFF808080) {
     return encodeBmp(width, height,
-                     std::vector<std::uint32_t>(std::size_t(width * height), 0xFFFFFFFF));
+                     std::vector<std::uint32_t>(std::size_t(width * height), colour));
 }
 
 TEST(DeckCheck, ReportsWhatTheQuizWouldMakeOfEachPicture) {
@@ -37,10 +37,12 @@ TEST(DeckCheck, ReportsWhatTheQuizWouldMakeOfEachPicture) {
     folder.write("11.caf\u00e9.bmp", bitmap(10, 10));
     folder.write("12.cafe\u0301.bmp", bitmap(10, 10));
     folder.write("notes.txt", "not a picture");
+    // White art on a transparent background, once drawn on white.
+    folder.write("13.snow.bmp", bitmap(10, 10, 0xFFFFFFFF));
 
     const DeckCheck check = checkDeck(folder.path());
-    EXPECT_EQ(check.pictures, 14);
-    EXPECT_EQ(check.showable, 10) << "9.fire.BMP and 9.FIRE.bmp are one picture to the quiz";
+    EXPECT_EQ(check.pictures, 15);
+    EXPECT_EQ(check.showable, 11) << "9.fire.BMP and 9.FIRE.bmp are one picture to the quiz";
     const std::vector<std::string> expected = {
         "tree.bmp: asks for \"bmp\", the ending: put a number in front (1.tree.bmp)",
         "5..bmp: asks for an empty answer",
@@ -49,6 +51,7 @@ TEST(DeckCheck, ReportsWhatTheQuizWouldMakeOfEachPicture) {
         "7.broken.bmp: the quiz cannot show it: Bitmap image is not valid",
         "8.a=b.bmp: the name holds \"=\" or a line break, so scores.txt cannot keep its score",
         "10.folder.bmp: the quiz cannot show it: not a regular file",
+        "13.snow.bmp: the quiz shows it blank: every pixel it shows is white",
         "the answer \"caf\u00e9\" is shared by 11.caf\u00e9.bmp, 12.cafe\u0301.bmp",
         "the answer \"fire\" is shared by 2.fire.bmp, 4.fire.bmp, 9.fire.BMP",
         "the quiz takes 9.FIRE.bmp, 9.fire.BMP for one picture: their names differ only in "
@@ -79,6 +82,26 @@ TEST(DeckCheck, JudgesTheFilesScoresTxtNamesWhateverTheirEnding) {
         "the quiz needs at least 4 pictures it can show; this deck has 3",
     };
     EXPECT_EQ(check.problems, expected);
+}
+
+// Names made by hand, or by other programs, that no one could type.
+TEST(DeckCheck, ReportsAnswersNoOneCanType) {
+    TempFolder folder;
+    for (const char* name : {"1. cat.bmp", "2.dog .bmp", "3.\x04\x03.bmp", "4.zero\u200Bwidth.bmp",
+                             "5.no\u00A0break.bmp", "6.fine.bmp"})
+        folder.write(name, bitmap(10, 10));
+    EXPECT_EQ(
+        checkDeck(folder.path()).problems,
+        (std::vector<std::string>{
+            "1. cat.bmp: the answer \" cat\" starts with a blank, which no one sees",
+            "2.dog .bmp: the answer \"dog \" ends with a blank, which no one sees",
+            "3.\x04\x03.bmp: the answer holds the control character U+0004, which no one can "
+            "type",
+            "4.zero\u200Bwidth.bmp: the answer holds the invisible character U+200B, which no "
+            "one can see or type",
+            "5.no\u00A0break.bmp: the answer holds the space U+00A0, which a typed plain space "
+            "does not match",
+        }));
 }
 
 TEST(DeckCheck, ASoundDeckAndOneTooSmall) {

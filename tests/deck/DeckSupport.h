@@ -32,9 +32,10 @@ struct Run {
 };
 
 // Runs the real program, as a user does.
-inline Run runDeck(const QStringList& arguments, const QByteArray& input = {}) {
+inline Run runDeck(const QStringList& arguments, const QByteArray& input = {},
+                   const QString& program = QStringLiteral(QUORVALS_DECK)) {
     QProcess process;
-    process.start(QStringLiteral(QUORVALS_DECK), arguments);
+    process.start(program, arguments);
     process.write(input);
     process.closeWriteChannel();
     process.waitForFinished(120000);

@@ -27,14 +27,92 @@ TEST(DeckWriter, RefusesEveryAnswerTheQuizCouldNotAskExactly) {
         {"etc.", "the answer holds \".\"; the quiz would ask only for the text before it"},
         // At number 100 the name is the answer and 8 bytes.
         {std::string(248, 'a'), "the picture name would be 256 bytes, longer than 255"},
+        // What a package once gave as an answer: control characters.
+        {"1.\x04\x03\b\x01",
+         "the answer holds the control character U+0004, which no one can type"},
+        {"tab\there", "the answer holds the control character U+0009, which no one can type"},
+        {"del\x7F", "the answer holds the control character U+007F, which no one can type"},
+        {"c1\xC2\x85", "the answer holds the control character U+0085, which no one can type"},
+        {"zero\u200Bwidth",
+         "the answer holds the invisible character U+200B, which no one can see or type"},
+        {"\uFEFFbom",
+         "the answer holds the invisible character U+FEFF, which no one can see or type"},
+        {"line\u2028sep",
+         "the answer holds the invisible character U+2028, which no one can see or type"},
+        {"no\u00A0break",
+         "the answer holds the space U+00A0, which a typed plain space does not match"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(answerRefusal(c.answer, 100).value_or("accepted"), c.reason) << c.answer;
 
     for (const std::string& good :
          {std::string("water"), std::string("shui3"), std::string("big apple"), std::string("水"),
-          std::string(247, 'a')})
+          std::string(247, 'a'), std::string("\U0001F469\u200D\U0001F52C"), std::string("caf\xE9")})
         EXPECT_FALSE(answerRefusal(good, 100)) << good;
+}
+
+TEST(DeckWriter, AnswersAreMadeWithPlainSpacesAndNoBlanksAround) {
+    const struct {
+        const char* given;
+        const char* made;
+    } cases[] = {
+        {" cat\t", "cat"},
+        {"\u00A0big\u2003apple\u3000", "big apple"},
+        {"new\u202Fyork", "new york"},
+        {"caf\xE9 ", "caf\xE9 "}, // not UTF-8: left to the quiz's rules, byte for byte
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(answerAsMade(c.given), c.made) << c.given;
+}
+
+// Messages quote what they refuse on one line, show control characters rather than send them to
+// the terminal, and cut a long text short.
+TEST(DeckWriter, QuotesTextsInMessagesSafely) {
+    EXPECT_EQ(quotedForMessage("1.\x04\x1B[2J"), "\"1.\u2404\u241B[2J\"");
+    EXPECT_EQ(quotedForMessage("two\nlines"), "\"two lines\"");
+    EXPECT_EQ(quotedForMessage(std::string(10'000'000, 'x')),
+              "\"" + std::string(59, 'x') + "\u2026\"");
+}
+
+// A run warns of answers the quiz could not tell apart, whether made now or there before; one
+// that makes nothing leaves no folder it created.
+TEST(DeckWriter, WarnsOfSharedAnswersAndLeavesNoEmptyFolder) {
+    TempFolder folder;
+    folder.write("1.cat.bmp", "old cat");
+    const test::Run run =
+        test::runDeck({"words", "--quiet", "-", QString::fromStdString(folder.path())},
+                      "猫\tcat\n犬\tdog\n狗\tdog\n鸟\tbird\n");
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.err,
+              "warning: the answer \"cat\" is shared by 1.cat.bmp (already in the folder), "
+              "2.cat.bmp\n"
+              "warning: the answer \"dog\" is shared by 3.dog.bmp, 4.dog.bmp\n");
+
+    const std::string nested = folder / "new/deck";
+    const test::Run refused =
+        test::runDeck({"words", "-", QString::fromStdString(nested)}, "x\t\ny\tetc.\n");
+    EXPECT_EQ(refused.exitCode, 1);
+    EXPECT_EQ(refused.out, "Made nothing in " + nested + ", refused 2\n");
+    EXPECT_FALSE(folder.exists("new")) << "no empty folder is left";
+}
+
+TEST(DeckWriter, RefusesAPictureThatWouldBeBlank) {
+    TempFolder folder;
+    QImage snow(kPictureWidth, kPictureHeight, QImage::Format_ARGB32);
+    snow.fill(Qt::white);
+    QImage ink = snow;
+    ink.setPixel(0, 0, qRgb(250, 250, 250));
+    testing::internal::CaptureStderr();
+    {
+        DeckWriter writer(folder.path(), WriteOptions{false, true});
+        writer.add("snow", "snow", [&] { return DrawJob([snow] { return Drawing(snow); }); });
+        writer.add("ink", "ink", [&] { return DrawJob([ink] { return Drawing(ink); }); });
+        EXPECT_EQ(writer.finish(), 1);
+    }
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "snow: refused \"snow\": the picture would be blank: every pixel is the white "
+              "background\n");
+    EXPECT_EQ(folder.listingOrder(), std::vector<std::string>{"1.ink.bmp"});
 }
 
 TEST(DeckWriter, RefusedLinesAreNamedAndTheRestAreStillMade) {
@@ -50,7 +128,7 @@ TEST(DeckWriter, RefusedLinesAreNamedAndTheRestAreStillMade) {
               "only for the text before it\n"
               "standard input:4: refused \"e=mc2\": the answer holds \"=\"; scores.txt could not "
               "keep its score\n"
-              "standard input:5: refused \"\": the answer is empty\n");
+              "standard input:5: refused entry \"empty\": the answer is empty\n");
     EXPECT_EQ(run.out, "Made 2 pictures in " + folder.path() + " (numbers 1 to 2), refused 4\n");
     EXPECT_EQ(folder.listingOrder().size(), 2u);
     EXPECT_TRUE(folder.exists("1.one.bmp"));
@@ -135,6 +213,7 @@ TEST(DeckWriter, DrawingAheadKeepsTheOrderAndTheNumbersOfDrawingOneByOne) {
     const QImage white = [] {
         QImage image(kPictureWidth, kPictureHeight, QImage::Format_RGB32);
         image.fill(Qt::white);
+        image.setPixel(48, 44, qRgb(0, 0, 0)); // not blank
         return image;
     }();
     const auto picture = [&] { return DrawJob([white] { return Drawing(white); }); };
@@ -214,6 +293,7 @@ std::vector<std::string> sortedNames(const TempFolder& folder) {
 QImage whiteCard() {
     QImage image(kPictureWidth, kPictureHeight, QImage::Format_RGB32);
     image.fill(Qt::white);
+    image.setPixel(48, 44, qRgb(0, 0, 0)); // not blank
     return image;
 }
 

@@ -55,6 +55,156 @@ TEST(RoundTrip, WordsFromAnkiExportsAndKvtml) {
     expectPictureBoxSize(read);
 }
 
+// Anki's note exports as its exporter writes them, with each optional column ticked and with
+// HTML: the marked columns give nothing, and an image field is drawn from the media folder.
+TEST(RoundTrip, WordsFromAnkiNoteExportsWithTheirColumnsAndMedia) {
+    test::ensureGuiApplication();
+    TempFolder folder;
+    folder.write("guid.txt", "#separator:tab\n#html:false\n#guid column:1\nAb00x&Yz\t犬\tdog\n");
+    folder.write("notetype.txt",
+                 "#separator:tab\n#html:false\n#notetype column:1\nBasic\t猫\tcat\n");
+    folder.write("deck.txt", "#separator:tab\n#html:false\n#deck column:1\nAnimals\t鸟\tbird\n");
+    folder.write("tags.txt", "#separator:tab\n#html:false\n#tags column:3\n鱼\tfish\tsea\n");
+    folder.write("all.txt",
+                 "#separator:tab\n#html:true\n#guid column:1\n#notetype column:2\n"
+                 "#deck column:3\n#tags column:6\n"
+                 "Ab01\tBasic\tApps\t<img src=\"vlc.png\">\tvlc\tapps\n"
+                 "Ab02\tBasic\tApps\t<div>Bern &amp;&nbsp;Z&uuml;rich</div>\tswiss\tapps\n");
+    std::filesystem::create_directory(folder / "collection.media");
+    QImage cone(32, 32, QImage::Format_ARGB32);
+    cone.fill(QColor(255, 128, 0));
+    ASSERT_TRUE(cone.save(QString::fromStdString(folder / "collection.media/vlc.png")));
+
+    const std::string deck = folder / "deck";
+    for (const char* list : {"guid.txt", "notetype.txt", "deck.txt", "tags.txt"})
+        EXPECT_EQ(test::runDeck({"words", "--quiet", QString::fromStdString(folder / list),
+                                 QString::fromStdString(deck)})
+                      .exitCode,
+                  0)
+            << list;
+    const QString all = QString::fromStdString(folder / "all.txt");
+    const test::Run withoutMedia =
+        test::runDeck({"words", "--dry-run", all, QString::fromStdString(deck)});
+    EXPECT_EQ(withoutMedia.exitCode, 1);
+    EXPECT_EQ(withoutMedia.err,
+              folder / "all.txt" + ":7: refused \"vlc\": an image: give --media FOLDER\n");
+    const test::Run withMedia = test::runDeck({"words", "--quiet", "--media",
+                                               QString::fromStdString(folder / "collection.media"),
+                                               all, QString::fromStdString(deck)});
+    EXPECT_EQ(withMedia.exitCode, 0) << withMedia.err;
+
+    const test::ReadDeck read = test::readDeckAsTheQuiz(deck);
+    EXPECT_EQ(answersInOrder(read),
+              (std::vector<std::string>{"dog", "cat", "bird", "fish", "vlc", "swiss"}));
+    expectPictureBoxSize(read);
+    EXPECT_EQ(QColor(read.imageByName.at("5.vlc.bmp").pixel(48, 44)), QColor(255, 128, 0));
+}
+
+TEST(RoundTrip, WordsTakeColumnsByName) {
+    TempFolder folder;
+    const test::Run run = test::runDeck({"words", "--columns", "comment,1", data("hints.kvtml"),
+                                         QString::fromStdString(folder.path())});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.err, test::kDeckData + "/hints.kvtml:23: refused \"kangaroo\": no comment to "
+                                         "draw\n");
+    EXPECT_EQ(answersInOrder(test::readDeckAsTheQuiz(folder.path())),
+              (std::vector<std::string>{"bear", "whale", "hand"}));
+    for (const char* columns : {"Front", "0,1", ",2"})
+        EXPECT_EQ(test::runDeck(
+                      {"words", "--columns", columns, "-", QString::fromStdString(folder.path())},
+                      "a\tb\n")
+                      .exitCode,
+                  2)
+            << columns;
+}
+
+// KDE's own files and KWordQuiz's examples, where they are installed (tools/setup-debian.sh test).
+std::string installedFile(const std::vector<std::string>& candidates) {
+    for (const std::string& path : candidates)
+        if (std::filesystem::exists(path))
+            return path;
+    return {};
+}
+
+TEST(RoundTrip, WordsFromKdesOwnVocabularyFiles) {
+    const std::string animals = installedFile(
+        {"/usr/share/apps/kvtml/en/animals.kvtml", "/usr/share/kde4/apps/kvtml/en/animals.kvtml"});
+    const std::string examples = installedFile({"/usr/share/doc/kwordquiz/examples"});
+    if (animals.empty() || examples.empty())
+        GTEST_SKIP() << "kdeedu-kvtml-data or kwordquiz is not installed";
+    const std::string kvtml = std::filesystem::path(animals).parent_path().parent_path();
+    TempFolder folder;
+    const auto words = [&](const std::string& file, const std::string& deck) {
+        return test::runDeck(
+            {"words", QString::fromStdString(file), QString::fromStdString(folder / deck)});
+    };
+
+    // One language, a hint for each word: the hint is drawn, the word asked for.
+    const test::Run hints = words(animals, "animals");
+    EXPECT_EQ(hints.exitCode, 0) << hints.err;
+    EXPECT_EQ(hints.out, "Made 44 pictures in " + folder / "animals" +
+                             " (numbers 1 to 44); one language: each picture draws the comment "
+                             "and asks for the word\n");
+    const test::ReadDeck animalDeck = test::readDeckAsTheQuiz(folder / "animals");
+    EXPECT_EQ(answersInOrder(animalDeck).front(), "bear");
+    expectPictureBoxSize(animalDeck);
+
+    // Lessons refer to entries and are none; "St. Paul" is the one answer the quiz cannot ask.
+    const struct {
+        const char* file;
+        int made;
+        int exitCode;
+    } quizzes[] = {
+        {"example.kvtml", 9, 0},
+        {"fill_in_the_blank.kvtml", 15, 0},
+        {"french_verbs.kvtml", 32, 0}, // and one empty row
+        {"us_states_and_capitals.kvtml", 49, 1},
+    };
+    for (const auto& quiz : quizzes) {
+        const test::Run run = words(examples + "/" + quiz.file, quiz.file);
+        EXPECT_EQ(run.exitCode, quiz.exitCode) << quiz.file << run.err;
+        EXPECT_EQ(int(test::readDeckAsTheQuiz(folder / quiz.file).answerByName.size()), quiz.made)
+            << quiz.file << run.err;
+    }
+    EXPECT_EQ(words(examples + "/us_states_and_capitals.kvtml", "states").err,
+              examples + "/us_states_and_capitals.kvtml:195: refused \"St. Paul\": the answer "
+                         "holds \".\"; the quiz would ask only for the text before it\n");
+
+    // The older form without a second language: each refusal names its word; nothing is made
+    // and no folder is left. A Latin-1 file that says it is UTF-8 is told by its line.
+    const test::Run older = words(kvtml + "/nb/animals.kvtml", "older");
+    EXPECT_EQ(older.exitCode, 1);
+    EXPECT_NE(
+        older.err.find("nb/animals.kvtml:4: refused entry \"kattunge\": no second language\n"),
+        std::string::npos)
+        << older.err;
+    EXPECT_FALSE(folder.exists("older"));
+    const test::Run latin1 = words(kvtml + "/sv/animals.kvtml", "latin1");
+    EXPECT_EQ(latin1.exitCode, 2);
+    EXPECT_EQ(latin1.err, "quorvals-deck: " + kvtml +
+                              "/sv/animals.kvtml: line 112: not valid UTF-8, which the file "
+                              "declares (was it saved in another encoding?)\n");
+    EXPECT_FALSE(folder.exists("latin1"));
+}
+
+// Input that holds no vocabulary says what it is not, and makes no folder.
+TEST(RoundTrip, WordsFromWhatIsNoListMakeNoFolder) {
+    TempFolder folder;
+    folder.write("flag.xml",
+                 "<?xml version=\"1.0\"?>\n<svg xmlns=\"http://www.w3.org/2000/svg\"/>\n");
+    folder.write("notes.txt", "#separator:tab\n# only comments\n\n");
+    for (const auto& [list, message] :
+         {std::pair{"flag.xml",
+                    "XML, but not a KDE vocabulary file: its root is <svg>, not <kvtml>"},
+          std::pair{"notes.txt", "no entries: every line is blank or a comment"}}) {
+        const test::Run run = test::runDeck({"words", QString::fromStdString(folder / list),
+                                             QString::fromStdString(folder / "deck")});
+        EXPECT_EQ(run.exitCode, 2);
+        EXPECT_EQ(run.err, "quorvals-deck: " + folder / list + ": " + message + "\n");
+        EXPECT_FALSE(folder.exists("deck"));
+    }
+}
+
 TEST(RoundTrip, PicturesInEveryFormatScaledToFit) {
     test::ensureGuiApplication();
     TempFolder folder;
@@ -159,6 +309,37 @@ TEST(RoundTrip, PicturesDrawsMetafilesToFitTheBox) {
     EXPECT_EQ(QColor(read.imageByName.at("2.fox.bmp").pixel(48, 44)), QColor(Qt::blue));
     EXPECT_EQ(QColor(read.imageByName.at("2.fox.bmp").pixel(90, 44)), QColor(Qt::blue));
     EXPECT_EQ(QColor(read.imageByName.at("2.fox.bmp").pixel(48, 3)), QColor(Qt::white));
+}
+
+// White art on a transparent background comes out as nothing on white: refused, never made.
+// What Qt's readers say of a file names the file.
+TEST(RoundTrip, PicturesNeverBlankAndQtsMessagesNameTheirFile) {
+    test::ensureGuiApplication();
+    TempFolder folder;
+    QImage art(40, 40, QImage::Format_ARGB32);
+    art.fill(Qt::transparent);
+    QPainter(&art).fillRect(10, 10, 20, 20, Qt::white);
+    ASSERT_TRUE(art.save(QString::fromStdString(folder / "snow.png")));
+    QImage photo(200, 200, QImage::Format_RGB32);
+    for (int y = 0; y < 200; ++y)
+        for (int x = 0; x < 200; ++x)
+            photo.setPixel(x, y, qRgb(x, y, (x * y) % 256));
+    ASSERT_TRUE(photo.save(QString::fromStdString(folder / "whole.jpg"), "JPG"));
+    const std::string jpeg = folder.read("whole.jpg");
+    folder.write("cut.jpg", jpeg.substr(0, jpeg.size() * 3 / 4)); // its last rows missing
+
+    const test::Run run = test::runDeck(
+        {"pictures", "--quiet", QString::fromStdString(folder / "snow.png"),
+         QString::fromStdString(folder / "cut.jpg"), QString::fromStdString(folder / "deck")});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_NE(run.err.find(folder / "snow.png" +
+                           ": refused \"snow\": the picture would be blank: every pixel is the "
+                           "white background\n"),
+              std::string::npos)
+        << run.err;
+    EXPECT_NE(run.err.find(folder / "cut.jpg: Corrupt JPEG data"), std::string::npos) << run.err;
+    EXPECT_EQ(answersInOrder(test::readDeckAsTheQuiz(folder / "deck")),
+              std::vector<std::string>{"cut"});
 }
 
 TEST(RoundTrip, ChineseCharactersByRankWithEitherAnswer) {

@@ -1,5 +1,6 @@
 #include "Bzip2Lines.h"
 
+#include <algorithm>
 #include <bzlib.h>
 #include <cerrno>
 #include <cstdio>
@@ -12,6 +13,8 @@ namespace quorvals {
 namespace {
 
 constexpr std::size_t kChunkSize = 256 * 1024;
+// The longest line of the Unihan files is under a kilobyte.
+constexpr std::size_t kMaxLine = 64 * 1024;
 
 [[noreturn]] void fail(const std::string& path, const std::string& reason) {
     throw std::runtime_error(path + ": " + reason);
@@ -40,11 +43,16 @@ private:
 // Splits decompressed bytes into lines; a line may span any number of pieces.
 class LineSplitter {
 public:
-    explicit LineSplitter(const std::function<void(std::string_view)>& onLine) : FOnLine(onLine) {}
+    LineSplitter(const std::string& path, const std::function<void(std::string_view)>& onLine)
+        : FPath(path), FOnLine(onLine) {}
 
     void feed(std::string_view bytes) {
         while (!bytes.empty()) {
             const std::size_t end = bytes.find('\n');
+            // A damaged or hostile file may run on without a line end; no real line comes near.
+            if (FPartial.size() + std::min(end, bytes.size()) > kMaxLine)
+                fail(FPath, "a line is longer than " + std::to_string(kMaxLine) +
+                                " bytes, which no line of the database is: the file is damaged");
             if (end == std::string_view::npos) {
                 FPartial.append(bytes);
                 return;
@@ -71,6 +79,7 @@ private:
         FOnLine(line);
     }
 
+    const std::string& FPath;
     const std::function<void(std::string_view)>& FOnLine;
     std::string FPartial;
 };
@@ -85,7 +94,7 @@ void forEachBzip2Line(const std::string& path,
 
     std::vector<char> input(kChunkSize);
     std::vector<char> output(kChunkSize);
-    LineSplitter lines(onLine);
+    LineSplitter lines(path, onLine);
     auto decompressor = std::make_unique<Decompressor>();
     bool inStream = false; // a stream has begun and its end is not yet reached
     bool anyStream = false;

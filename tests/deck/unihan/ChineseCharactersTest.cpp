@@ -158,6 +158,15 @@ INSTANTIATE_TEST_SUITE_P(
                   f.write(kOtherMappingsFile, bzip2(kOtherMappingsFirstStream) + "garbage");
               },
               "Unihan_OtherMappings.txt.bz2", "the bzip2 data is damaged"},
+        // Expands to one line of a few megabytes: bounded, not read into memory whole.
+        Fault{"OneEndlessLine",
+              [](const TempFolder& f) {
+                  f.write(kReadingsFile,
+                          bzip2("U+4E00\tkDefinition\t" + std::string(4 << 20, 'a')));
+              },
+              "Unihan_Readings.txt.bz2",
+              "a line is longer than 65536 bytes, which no line of the database is: the file is "
+              "damaged"},
         Fault{"NoHanyuPinlu",
               [](const TempFolder& f) {
                   f.write(kReadingsFile, bzip2("U+4E00\tkDefinition\tone\n"));
