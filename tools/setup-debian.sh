@@ -19,6 +19,11 @@ play=(
     fonts-dejavu-core                 # the window's face
     fonts-wqy-zenhei                  # its fallback for Chinese, and the sample deck's glyphs
     libqt6svg6                        # quorvals-deck: SVG pictures (Qt's image plugin)
+    qt6-svg-dev                       # enhanced metafiles are drawn as SVG through Qt SVG
+    libwmf-dev                        # Windows metafiles (.wmf) drawn
+    fonts-urw-base35                  # libwmf's fonts: it draws no metafile without them
+    libemf2svg-dev                    # enhanced metafiles (.emf) turned into SVG
+    libuemf-dev                       # enhanced metafiles: each record checked before libemf2svg reads it
 )
 test=(
     libgtest-dev                      # the unit tests

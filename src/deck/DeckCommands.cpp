@@ -87,6 +87,14 @@ Drawing drawImageFile(const std::string& path) {
     } catch (const std::runtime_error& error) {
         return std::string("cannot read the image: ") + error.what();
     }
+    try {
+        // Metafiles are drawn by the quiz's own renderer, at the size they are shown.
+        const QImage metafile = loadMetafileToFit(path, QSize(kPictureWidth, kPictureHeight));
+        if (!metafile.isNull())
+            return CardPainter::fitPicture(metafile);
+    } catch (const QuizError& error) {
+        return std::string("cannot read the image: ") + error.what();
+    }
     QImageReader reader(file.get(), QFileInfo(textOfFileName(path)).suffix().toLower().toLatin1());
     reader.setDecideFormatFromContent(true);
     reader.setAutoTransform(true);

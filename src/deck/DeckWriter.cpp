@@ -79,9 +79,9 @@ void removeStaleTemporaries(const Folder& folder) {
     std::vector<std::string> stale;
     PictureFolder::list(
         folder, [](const PictureFolder::Entry&) {},
-        [&](std::string_view name) {
-            if (AtomicFile::isTemporary(name) && !ScoreFile::isStaleTemporary(name))
-                stale.emplace_back(name);
+        [&](const PictureFolder::OtherEntry& entry) {
+            if (AtomicFile::isTemporary(entry.name) && !ScoreFile::isStaleTemporary(entry.name))
+                stale.emplace_back(entry.name);
         });
     for (const std::string& name : stale)
         AtomicFile::removeStaleTemporary(folder, name);

@@ -3,6 +3,7 @@
 #include "BmpEncoder.h"
 #include "DeckStatus.h"
 #include "DeckSupport.h"
+#include "Metafiles.h"
 #include "TempFolder.h"
 
 #include <filesystem>
@@ -60,6 +61,30 @@ TEST(DeckCheck, ReportsWhatTheQuizWouldMakeOfEachPicture) {
               (std::vector<std::string>{
                   "the answer \"caf\u00e9\" is shared by 11.caf\u00e9.bmp, 12.cafe\u0301.bmp",
                   "the answer \"fire\" is shared by 2.fire.bmp, 4.fire.bmp, 9.fire.BMP"}));
+}
+
+TEST(DeckCheck, JudgesTheFilesScoresTxtNamesWhateverTheirEnding) {
+    TempFolder folder;
+    folder.write("1.cat.ico", "not an icon");
+    folder.write("2.owl.wmf", test::wmfPicture(40, 30, {1, 1, 9, 9, 0}));
+    folder.write("3.fox.emf", test::emfPicture(40, 30, {1, 1, 9, 9, 0}));
+    folder.write("4.x.png", "whatever");
+    folder.write("5.hen.emf", test::emfPicture(120, 30, {1, 1, 9, 9, 0}));
+    folder.write("6.unnamed.emf", test::emfPicture(40, 30, {1, 1, 9, 9, 0}));
+    folder.write("scores.txt", "1.cat.ico=0\r\n2.OWL.wmf=0\r\n3.fox.emf=1\r\n4.x.png=0\r\n"
+                               "5.hen.emf=0\r\n7.gone.ico=0\r\n");
+
+    const DeckCheck check = checkDeck(folder.path());
+    EXPECT_EQ(check.pictures, 5);
+    EXPECT_EQ(check.showable, 3);
+    const std::vector<std::string> expected = {
+        "1.cat.ico: the quiz cannot show it: Icon image is not valid",
+        "4.x.png: the quiz cannot show it: Unknown picture file extension (.png)",
+        "5.hen.emf: it is larger than the picture box (97 x 89); the quiz shows only its top-left "
+        "corner",
+        "the quiz needs at least 4 pictures it can show; this deck has 3",
+    };
+    EXPECT_EQ(check.problems, expected);
 }
 
 // Names made by hand, or by other programs, that no one could type.

@@ -4,6 +4,7 @@
 
 #include "ChineseCharacters.h"
 #include "DeckSupport.h"
+#include "Metafiles.h"
 #include "TempFolder.h"
 
 #include <filesystem>
@@ -278,6 +279,36 @@ TEST(RoundTrip, PicturesRefuseABitmapTheQuizCouldNotShowAndAFolder) {
     const test::ReadDeck read = test::readDeckAsTheQuiz(deck);
     EXPECT_EQ(answersInOrder(read), (std::vector<std::string>{"sea", "sky"}));
     EXPECT_EQ(QColor(read.imageByName.at("2.sky.bmp").pixel(48, 44)), QColor(Qt::blue));
+}
+
+// Metafiles go through the quiz's own renderer, scaled to fit the box as vector pictures are; a
+// damaged one is refused in the quiz's words.
+TEST(RoundTrip, PicturesDrawsMetafilesToFitTheBox) {
+    test::ensureGuiApplication();
+    TempFolder folder;
+    // 40 x 30, filled but for a pixel's margin.
+    folder.write("owl.WMF", test::wmfPicture(40, 30, {1, 1, 39, 29, 0xFF0000}));
+    folder.write("fox.emf", test::emfPicture(40, 30, {1, 1, 39, 29, 0x0000FF}));
+    folder.write("bad.emf", test::emfPicture(40, 30, {1, 1, 39, 29, 0}).substr(0, 100));
+
+    const std::string deck = folder / "deck";
+    const test::Run run =
+        test::runDeck({"pictures", QString::fromStdString(folder / "owl.WMF"),
+                       QString::fromStdString(folder / "fox.emf"),
+                       QString::fromStdString(folder / "bad.emf"), QString::fromStdString(deck)});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_NE(run.err.find("refused \"bad\": cannot read the image: Metafile is not valid"),
+              std::string::npos)
+        << run.err;
+    const test::ReadDeck read = test::readDeckAsTheQuiz(deck);
+    EXPECT_EQ(answersInOrder(read), (std::vector<std::string>{"owl", "fox"}));
+    expectPictureBoxSize(read);
+    // 4:3 fills the width: 97 x 73, centred.
+    EXPECT_EQ(QColor(read.imageByName.at("1.owl.bmp").pixel(48, 44)), QColor(Qt::red));
+    EXPECT_EQ(QColor(read.imageByName.at("1.owl.bmp").pixel(90, 44)), QColor(Qt::red));
+    EXPECT_EQ(QColor(read.imageByName.at("2.fox.bmp").pixel(48, 44)), QColor(Qt::blue));
+    EXPECT_EQ(QColor(read.imageByName.at("2.fox.bmp").pixel(90, 44)), QColor(Qt::blue));
+    EXPECT_EQ(QColor(read.imageByName.at("2.fox.bmp").pixel(48, 3)), QColor(Qt::white));
 }
 
 // White art on a transparent background comes out as nothing on white: refused, never made.
