@@ -4,6 +4,7 @@
 #include "ChineseCharacters.h"
 #include "InputFile.h"
 #include "PictureLoader.h"
+#include "PictureRules.h"
 #include "QuizError.h"
 
 #include <cstdio>
@@ -38,7 +39,7 @@ int makeWordDeck(const WordsRequest& request) {
     WordList list;
     std::string choice;
     try {
-        list = readWordList(textOfFileName(request.list), bytes, request.columns, &choice);
+        list = readWordList(textOfName(request.list), bytes, request.columns, &choice);
     } catch (const std::runtime_error& error) {
         throw std::runtime_error(placeName(request.list) + ": " + error.what());
     }
@@ -95,7 +96,7 @@ Drawing drawImageFile(const std::string& path) {
     } catch (const QuizError& error) {
         return std::string("cannot read the image: ") + error.what();
     }
-    QImageReader reader(file.get(), QFileInfo(textOfFileName(path)).suffix().toLower().toLatin1());
+    QImageReader reader(file.get(), QFileInfo(textOfName(path)).suffix().toLower().toLatin1());
     reader.setDecideFormatFromContent(true);
     reader.setAutoTransform(true);
     const QByteArray format = reader.format();
@@ -171,7 +172,7 @@ int makePictureDeck(const PicturesRequest& request) {
     if (!request.answers.empty())
         answers = PictureAnswers(request.answers, writer);
     for (const std::string& image : request.images) {
-        const QString path = textOfFileName(image);
+        const QString path = textOfName(image);
         const QString answer = answers.answerFor(path);
         if (isFolder(image)) {
             writer.refuse(image, QDir(path).dirName().toStdString(),
