@@ -191,9 +191,13 @@ int makePictureDeck(const PicturesRequest& request) {
     return writer.finish();
 }
 
-int writeReadyCards(const ReadyCards& chosen, long long first, long long count,
-                    const std::string& one, const std::string& many, CardPainter& painter,
-                    const std::string& folder, WriteOptions options) {
+int makeReadyDeck(const std::vector<RankedEntry>& ranked, bool meaning, long long first,
+                  long long count, const std::string& one, const std::string& many,
+                  CardPainter& painter, const std::string& folder, WriteOptions options) {
+    const ReadyCards chosen = chooseReadyCards(
+        ranked, first, count, !meaning, meaning ? answersInFolder(folder) : std::set<std::string>{},
+        [&](const QString& text) { return painter.missingCharacter(text); });
+    options.answersShared = !meaning;
     if (const std::string line = passedOverLine(chosen, one, many); !line.empty())
         std::fprintf(stderr, "%s\n", line.c_str());
     if (!chosen.rankedEnough)
@@ -229,15 +233,9 @@ int makeChineseDeck(const ChineseRequest& request) {
             {character.character, request.answer == ChineseAnswer::Pinyin     ? character.pinyin
                                   : request.answer == ChineseAnswer::Jyutping ? character.jyutping
                                                                               : character.meaning});
-    // Readings are shared by homophones, as readings are; meanings never.
-    const bool meaning = request.answer == ChineseAnswer::Meaning;
-    const ReadyCards chosen =
-        chooseReadyCards(ranked, request.first, request.count, !meaning,
-                         meaning ? answersInFolder(request.folder) : std::set<std::string>{},
-                         [&](const QString& text) { return painter.missingCharacter(text); });
-    return writeReadyCards(chosen, request.first, request.count, "character", "characters", painter,
-                           request.folder,
-                           {request.options.dryRun, request.options.quiet, !meaning});
+    return makeReadyDeck(ranked, request.answer == ChineseAnswer::Meaning, request.first,
+                         request.count, "character", "characters", painter, request.folder,
+                         request.options);
 }
 
 std::string checkReport(const DeckCheck& check) {

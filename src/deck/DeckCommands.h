@@ -77,10 +77,12 @@ struct ChineseRequest {
 // meaning deck, those whose answer a picture before them or in the folder has already).
 int makeChineseDeck(const ChineseRequest& request);
 
-// Draws a ready deck's cards, after one line on what was passed over; the exit status.
-int writeReadyCards(const ReadyCards& chosen, long long first, long long count,
-                    const std::string& one, const std::string& many, CardPainter& painter,
-                    const std::string& folder, WriteOptions options);
+// Makes a ready deck of `count` pictures from rank `first` on: passes over what the deck cannot
+// ask (and, asking meanings, answers a picture before or in the folder has), says so in one
+// line, and draws the rest; the exit status. Readings are shared by nature and draw no warning.
+int makeReadyDeck(const std::vector<RankedEntry>& ranked, bool meaning, long long first,
+                  long long count, const std::string& one, const std::string& many,
+                  CardPainter& painter, const std::string& folder, WriteOptions options);
 
 // What check prints: the problems, the notes, and the summary line last.
 std::string checkReport(const DeckCheck& check);

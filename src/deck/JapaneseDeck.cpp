@@ -60,15 +60,8 @@ int makeJapaneseDeck(const JapaneseRequest& request) {
     const std::vector<RankedEntry> ranked = rankedKanji(kanjidic, request);
     if (ranked.empty())
         throw std::runtime_error("KANJIDIC2 has no kanji of that grade and level");
-    // Readings are shared by many kanji, as readings are; meanings never.
-    const bool meaning = request.answer == KanjiAnswer::Meaning;
-    const ReadyCards chosen =
-        chooseReadyCards(ranked, request.first, request.count, !meaning,
-                         meaning ? answersInFolder(request.folder) : std::set<std::string>{},
-                         [&](const QString& text) { return painter.missingCharacter(text); });
-    return writeReadyCards(chosen, request.first, request.count, "kanji", "kanji", painter,
-                           request.folder,
-                           {request.options.dryRun, request.options.quiet, !meaning});
+    return makeReadyDeck(ranked, request.answer == KanjiAnswer::Meaning, request.first,
+                         request.count, "kanji", "kanji", painter, request.folder, request.options);
 }
 
 } // namespace quorvals
