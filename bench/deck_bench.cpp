@@ -1,7 +1,8 @@
-// Measures quorvals-deck making a Chinese deck against its floor: writing the same bytes as the
-// same number of new files, and flushing them to disk once, as the command does. The samples
-// are taken in turns, so outside load falls on all of them.
-// Usage: deck_bench QUORVALS_DECK [COUNT] [RUNS]   (3500 pictures, 5 runs; in $TMPDIR or /tmp)
+// Measures quorvals-deck making a Chinese (or Japanese) deck against its floor: writing the same
+// bytes as the same number of new files, and flushing them to disk once, as the command does.
+// The samples are taken in turns, so outside load falls on all of them.
+// Usage: deck_bench QUORVALS_DECK [COUNT] [RUNS] [chinese|japanese]
+//        (3500 pictures, 5 runs, chinese; in $TMPDIR or /tmp)
 
 #include <algorithm>
 #include <chrono>
@@ -91,12 +92,20 @@ void writeFloor(const std::string& folder, const std::vector<File>& files) {
 
 int main(int argc, char** argv) {
     if (argc < 2) {
-        std::fprintf(stderr, "usage: %s QUORVALS_DECK [COUNT] [RUNS]\n", argv[0]);
+        std::fprintf(stderr, "usage: %s QUORVALS_DECK [COUNT] [RUNS] [chinese|japanese]\n",
+                     argv[0]);
         return 2;
     }
     const std::string deck = argv[1];
     const std::string count = argc > 2 ? argv[2] : "3500";
     const int runs = argc > 3 ? std::max(1, std::atoi(argv[3])) : 5;
+    const std::string command = argc > 4 ? argv[4] : "chinese";
+    if (command != "chinese" && command != "japanese") {
+        std::fprintf(stderr, "%s: the deck is chinese or japanese, not %s\n", argv[0],
+                     command.c_str());
+        return 2;
+    }
+    const std::string source = command == "chinese" ? "Unihan" : "KANJIDIC2";
     std::string pattern = (std::filesystem::temp_directory_path() / "deck-bench-XXXXXX").string();
     const std::string root = ::mkdtemp(pattern.data());
     const std::string made = root + "/made";
@@ -110,12 +119,12 @@ int main(int argc, char** argv) {
         ::sync(); // each run starts with nothing of the last one left to write
 
         auto start = Clock::now();
-        run({deck, "chinese", "--count", count, "--quiet", made});
+        run({deck, command, "--count", count, "--quiet", made});
         tool.push_back(millisecondsSince(start));
 
         // Start-up and reading the database, without drawing or writing.
         start = Clock::now();
-        run({deck, "chinese", "--count", "1", "--quiet", "--dry-run", made + "-dry"});
+        run({deck, command, "--count", "1", "--quiet", "--dry-run", made + "-dry"});
         reading.push_back(millisecondsSince(start));
 
         if (files.empty())
@@ -132,11 +141,12 @@ int main(int argc, char** argv) {
     const double whole = median(tool);
     const double before = median(reading);
     const double floorTime = median(floorTimes);
-    std::printf("chinese deck, %zu pictures, %.1f MB (median of %d)        ms   ratio  target\n",
-                files.size(), bytes / 1e6, runs);
-    std::printf("%-48s %8.1f %7.2f %7.2f\n", "quorvals-deck chinese", whole, whole / floorTime,
-                kTarget);
-    std::printf("%-48s %8.1f\n", "  start-up and reading Unihan (--count 1)", before);
+    std::printf("%s deck, %zu pictures, %.1f MB (median of %d)        ms   ratio  target\n",
+                command.c_str(), files.size(), bytes / 1e6, runs);
+    std::printf("%-48s %8.1f %7.2f %7.2f\n", ("quorvals-deck " + command).c_str(), whole,
+                whole / floorTime, kTarget);
+    std::printf("%-48s %8.1f\n", ("  start-up and reading " + source + " (--count 1)").c_str(),
+                before);
     std::printf("%-48s %8.1f %7.2f\n", "  drawing and writing (the rest)", whole - before,
                 (whole - before) / floorTime);
     std::printf("%-48s %8.1f\n", "floor: write the same files, one syncfs", floorTime);

@@ -13,6 +13,8 @@ play=(
     qt6-base-dev                      # Qt Core, Gui and Widgets
     libbz2-dev                        # the Chinese deck: the Unihan database is read bzip2-compressed
     unicode-data                      # the Chinese deck: the Unihan database
+    zlib1g-dev                        # the Japanese deck: KANJIDIC2 is read gzip-compressed
+    kanjidic-xml                      # the Japanese deck: KANJIDIC2
     qt6-wayland                       # the window runs natively in a Wayland session
     fonts-dejavu-core                 # the window's face
     fonts-wqy-zenhei                  # its fallback for Chinese, and the sample deck's glyphs
@@ -21,6 +23,11 @@ play=(
     libsqlite3-dev                    # quorvals-deck anki: the collection is an SQLite database
     libzip-dev                        # quorvals-deck anki: packages are zip archives
     libzstd-dev                       # quorvals-deck anki: the newest form is Zstandard-compressed
+    qt6-svg-dev                       # enhanced metafiles are drawn as SVG through Qt SVG
+    libwmf-dev                        # Windows metafiles (.wmf) drawn
+    fonts-urw-base35                  # libwmf's fonts: it draws no metafile without them
+    libemf2svg-dev                    # enhanced metafiles (.emf) turned into SVG
+    libuemf-dev                       # enhanced metafiles: each record checked before libemf2svg reads it
 )
 test=(
     libgtest-dev                      # the unit tests

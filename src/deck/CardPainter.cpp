@@ -134,6 +134,19 @@ CardPainter::Face* CardPainter::faceFor(const QString& text, char32_t& missing) 
     return nullptr;
 }
 
+std::optional<std::string> CardPainter::missingCharacter(const QString& text) {
+    char32_t missing = 0;
+    if (faceFor(text, missing))
+        return std::nullopt;
+    const std::string character =
+        QString::fromUcs4(&missing, 1).toStdString() +
+        QStringLiteral(" (U+%1)").arg(uint(missing), 4, 16, QChar('0')).toUpper().toStdString();
+    if (FFixedFamily)
+        return "the font \"" + FFaces.front()->font.family().toStdString() +
+               "\" lacks the character " + character;
+    return "no installed font has the character " + character;
+}
+
 DrawJob CardPainter::prepareText(const QString& text) {
     if (text.size() > kLongestText)
         return refusal(
@@ -145,15 +158,8 @@ DrawJob CardPainter::prepareText(const QString& text) {
         return refusal("there is no text to draw");
     char32_t missing = 0;
     Face* face = faceFor(text, missing);
-    if (!face) {
-        const std::string character =
-            QString::fromUcs4(&missing, 1).toStdString() +
-            QStringLiteral(" (U+%1)").arg(uint(missing), 4, 16, QChar('0')).toUpper().toStdString();
-        if (FFixedFamily)
-            return refusal("the font \"" + FFaces.front()->font.family().toStdString() +
-                           "\" lacks the character " + character);
-        return refusal("no installed font has the character " + character);
-    }
+    if (!face)
+        return refusal(*missingCharacter(text));
     const bool single = text.size() <= 2 && text.toUcs4().size() == 1;
     int pixelSize = 0;
     if (single) {

@@ -3,6 +3,7 @@
 #include "DeckWriter.h"
 
 #include <memory>
+#include <optional>
 #include <QFont>
 #include <QString>
 #include <QStringList>
@@ -25,6 +26,8 @@ public:
     // (the size found for one character is tried first on the next); the drawing returned
     // needs nothing of this painter and runs on any thread.
     DrawJob prepareText(const QString& text);
+    // Why no font here can draw the text, or nothing when one can.
+    std::optional<std::string> missingCharacter(const QString& text);
     // An image scaled to fit, keeping its shape, centred; transparency becomes white.
     static QImage fitPicture(const QImage& image);
 

@@ -7,6 +7,9 @@
 #include "PictureFolder.h"
 #include "PictureLoader.h"
 #include "PictureRules.h"
+#include "QuizError.h"
+#include "scores/ScoreFile.h"
+#include "scores/ScoreStore.h"
 
 #include <algorithm>
 #include <map>
@@ -34,6 +37,14 @@ DeckCheck checkDeck(const std::string& folder) {
     DeckCheck check;
     // Names sorted by number, then by name, so the report reads in deck order.
     std::vector<std::tuple<long long, std::string, bool>> entries;
+    // The quiz also draws the lines of scores.txt that name a regular file, whatever its ending.
+    ScoreStore scores;
+    try {
+        ScoreFile(folder).load(scores);
+    } catch (const QuizError& error) {
+        check.problems.push_back(std::string(ScoreFile::kFileName) + ": " + error.what() +
+                                 "; the quiz asks nothing");
+    }
     std::vector<std::string> temporaries;
     PictureFolder::list(
         folder,
@@ -41,9 +52,12 @@ DeckCheck checkDeck(const std::string& folder) {
             entries.emplace_back(pictureNumberOf(entry.name), std::string(entry.name),
                                  entry.isRegularFile);
         },
-        [&](std::string_view name) {
-            if (AtomicFile::isTemporary(name))
-                temporaries.emplace_back(name);
+        [&](const PictureFolder::OtherEntry& entry) {
+            if (AtomicFile::isTemporary(entry.name))
+                temporaries.emplace_back(entry.name);
+            else if (!entry.name.empty() && canHaveScoreLine(entry.name) &&
+                     scores.indexOf(entry.name) >= 0 && entry.isRegularFile())
+                entries.emplace_back(pictureNumberOf(entry.name), std::string(entry.name), true);
         });
     std::sort(temporaries.begin(), temporaries.end());
     for (const std::string& name : temporaries)
@@ -113,7 +127,7 @@ DeckCheck checkDeck(const std::string& folder) {
     for (const auto& [answer, names] : byAnswer) {
         if (names.size() < 2)
             continue;
-        check.problems.push_back("the answer " + quoted(answer) + " is shared by " + joined(names));
+        check.notes.push_back("the answer " + quoted(answer) + " is shared by " + joined(names));
     }
     for (const auto& [key, names] : byFoldedName) {
         if (names.size() < 2)

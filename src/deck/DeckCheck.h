@@ -6,9 +6,12 @@
 namespace quorvals {
 
 struct DeckCheck {
-    int pictures = 0;                  // every entry the quiz lists
+    int pictures = 0;                  // every entry the quiz lists or scores.txt names
     int showable = 0;                  // the pictures it can show among them
-    std::vector<std::string> problems; // one line each, naming the file
+    std::vector<std::string> problems; // what spoils play, one line each, naming the file
+    // What the quiz handles by its own rules: answers shared by several pictures, as homophones
+    // of a reading deck are.
+    std::vector<std::string> notes;
     bool sound() const { return problems.empty(); }
 };
 

@@ -5,6 +5,7 @@
 #include "ChineseCharacters.h"
 #include "InputFile.h"
 #include "PictureLoader.h"
+#include "PictureRules.h"
 #include "QuizError.h"
 
 #include <cstdio>
@@ -44,7 +45,7 @@ int makeWordDeck(const WordsRequest& request) {
     WordList list;
     std::string choice;
     try {
-        list = readWordList(textOfFileName(request.list), bytes, request.columns, &choice);
+        list = readWordList(textOfName(request.list), bytes, request.columns, &choice);
     } catch (const std::runtime_error& error) {
         throw std::runtime_error(placeName(request.list) + ": " + error.what());
     }
@@ -74,10 +75,12 @@ int makeWordDeck(const WordsRequest& request) {
                               "the image \"" + image.toStdString() + "\" is not in " +
                                   request.media);
             else
-                writer.add(where, answer,
-                           [&] { return DrawJob([path] { return drawImageFile(path); }); });
+                writer.add(
+                    where, answer, [&] { return DrawJob([path] { return drawImageFile(path); }); },
+                    image);
         } else {
-            writer.add(where, answer, [&] { return painter.prepareText(entry.text); });
+            writer.add(
+                where, answer, [&] { return painter.prepareText(entry.text); }, entry.text);
         }
     }
     return writer.finish();
@@ -133,7 +136,15 @@ Drawing drawImageFile(const std::string& path) {
     } catch (const std::runtime_error& error) {
         return std::string("cannot read the image: ") + error.what();
     }
-    QImageReader reader(file.get(), QFileInfo(textOfFileName(path)).suffix().toLower().toLatin1());
+    try {
+        // Metafiles are drawn by the quiz's own renderer, at the size they are shown.
+        const QImage metafile = loadMetafileToFit(path, QSize(kPictureWidth, kPictureHeight));
+        if (!metafile.isNull())
+            return CardPainter::fitPicture(metafile);
+    } catch (const QuizError& error) {
+        return std::string("cannot read the image: ") + error.what();
+    }
+    QImageReader reader(file.get(), QFileInfo(textOfName(path)).suffix().toLower().toLatin1());
     reader.setDecideFormatFromContent(true);
     return drawFromReader(reader, [&]() -> Drawing {
         try {
@@ -200,7 +211,7 @@ int makePictureDeck(const PicturesRequest& request) {
     if (!request.answers.empty())
         answers = PictureAnswers(request.answers, writer);
     for (const std::string& image : request.images) {
-        const QString path = textOfFileName(image);
+        const QString path = textOfName(image);
         const QString answer = answers.answerFor(path);
         if (isFolder(image)) {
             writer.refuse(image, QDir(path).dirName().toStdString(),
@@ -208,8 +219,9 @@ int makePictureDeck(const PicturesRequest& request) {
                               QDir(path).filePath("*").toStdString() + ")");
             continue;
         }
-        writer.add(image, answer.toStdString(),
-                   [&] { return DrawJob([image] { return drawImageFile(image); }); });
+        writer.add(
+            image, answer.toStdString(),
+            [&] { return DrawJob([image] { return drawImageFile(image); }); }, path);
     }
     writer.flush();
     for (const QString& name : answers.unused())
@@ -218,48 +230,67 @@ int makePictureDeck(const PicturesRequest& request) {
     return writer.finish();
 }
 
+int makeReadyDeck(const std::vector<RankedEntry>& ranked, bool meaning, long long first,
+                  long long count, const std::string& one, const std::string& many,
+                  CardPainter& painter, const std::string& folder, WriteOptions options) {
+    const ReadyCards chosen = chooseReadyCards(
+        ranked, first, count, !meaning, meaning ? answersInFolder(folder) : std::set<std::string>{},
+        [&](const QString& text) { return painter.missingCharacter(text); });
+    options.answersShared = !meaning;
+    if (const std::string line = passedOverLine(chosen, one, many); !line.empty())
+        std::fprintf(stderr, "%s\n", line.c_str());
+    if (!chosen.rankedEnough)
+        std::fprintf(stderr,
+                     "Only %zu of the %lld pictures asked for can be made from rank %lld on\n",
+                     chosen.cards.size(), count, first);
+    DeckWriter writer(folder, options);
+    writer.setTotal(int(chosen.cards.size()));
+    for (const ReadyCard& card : chosen.cards)
+        writer.add(
+            "rank " + std::to_string(card.rank) + " (" + card.text.toStdString() + ")",
+            card.answer.toStdString(), [&] { return painter.prepareText(card.text); }, card.text);
+    return writer.finish();
+}
+
 int makeChineseDeck(const ChineseRequest& request) {
     // Reading the database takes longest; the fonts load meanwhile.
-    std::future<std::vector<ChineseCharacter>> reading = std::async(
-        std::launch::async, [folder = request.unihan] { return rankedChineseCharacters(folder); });
+    std::future<std::vector<ChineseCharacter>> reading =
+        std::async(std::launch::async, [folder = request.unihan, script = request.script] {
+            return rankedChineseCharacters(folder, script);
+        });
     CardPainter painter(request.font);
     const bool showReading = !request.options.quiet && ::isatty(STDERR_FILENO);
     if (showReading)
         std::fputs("Reading the Unihan database...", stderr);
-    const std::vector<ChineseCharacter> ranked = reading.get();
+    const std::vector<ChineseCharacter> characters = reading.get();
     if (showReading)
         std::fputs("\r\033[K", stderr);
-    const int first = request.first;
-    if (std::size_t(first) > ranked.size())
-        throw std::runtime_error("The database ranks " + std::to_string(ranked.size()) +
-                                 " characters; --first " + std::to_string(first) +
-                                 " is beyond them");
-    const std::size_t end =
-        std::min(ranked.size(), std::size_t(first - 1) + std::size_t(request.count));
-    if (end - std::size_t(first - 1) < std::size_t(request.count))
-        std::fprintf(stderr, "The database ranks %zu characters; making ranks %d to %zu\n",
-                     ranked.size(), first, end);
-
-    DeckWriter writer(request.folder, request.options);
-    writer.setTotal(int(end) - (first - 1));
-    for (std::size_t rank = std::size_t(first); rank <= end; ++rank) {
-        const ChineseCharacter& character = ranked[rank - 1];
-        const QString& answer = request.pinyin ? character.pinyin : character.meaning;
-        writer.add("rank " + std::to_string(rank) + " (" + character.character.toStdString() + ")",
-                   answer.toStdString(), [&] { return painter.prepareText(character.character); });
-    }
-    return writer.finish();
+    std::vector<RankedEntry> ranked;
+    ranked.reserve(characters.size());
+    for (const ChineseCharacter& character : characters)
+        ranked.push_back(
+            {character.character, request.answer == ChineseAnswer::Pinyin     ? character.pinyin
+                                  : request.answer == ChineseAnswer::Jyutping ? character.jyutping
+                                                                              : character.meaning});
+    return makeReadyDeck(ranked, request.answer == ChineseAnswer::Meaning, request.first,
+                         request.count, "character", "characters", painter, request.folder,
+                         request.options);
 }
 
 std::string checkReport(const DeckCheck& check) {
     std::string report;
     for (const std::string& problem : check.problems)
         report += problem + "\n";
+    for (const std::string& note : check.notes)
+        report += "note: " + note + "\n";
     report += std::to_string(check.pictures) + " picture" + (check.pictures == 1 ? "" : "s") +
               ", " + std::to_string(check.showable) + " the quiz can show: " +
               (check.sound() ? "the deck is sound"
                              : std::to_string(check.problems.size()) + " problem" +
                                    (check.problems.size() == 1 ? "" : "s")) +
+              (check.notes.empty() ? ""
+                                   : " (" + std::to_string(check.notes.size()) + " note" +
+                                         (check.notes.size() == 1 ? "" : "s") + ")") +
               "\n";
     return report;
 }

@@ -1,7 +1,9 @@
 #pragma once
 
+#include "ChineseCharacters.h"
 #include "DeckCheck.h"
 #include "DeckWriter.h"
+#include "ReadyDeck.h"
 #include "WordList.h"
 
 #include <map>
@@ -14,6 +16,8 @@
 #include <vector>
 
 namespace quorvals {
+
+class CardPainter;
 
 // What each subcommand of quorvals-deck does once its arguments are parsed. Each returns the
 // exit status; bad input throws std::runtime_error with the message for the user.
@@ -60,15 +64,20 @@ struct PicturesRequest {
 };
 int makePictureDeck(const PicturesRequest& request);
 
+enum class ChineseAnswer { Meaning, Pinyin, Jyutping };
+
 struct ChineseRequest {
     int first = 1;
     int count = 100;
-    bool pinyin = false;
+    ChineseAnswer answer = ChineseAnswer::Meaning;
+    ChineseScript script = ChineseScript::Simplified;
     QString font;
     QString unihan;
     std::string folder;
     WriteOptions options;
 };
+// `count` pictures from rank `first` on, passing over the characters the deck cannot ask (and, in a
+// meaning deck, those whose answer a picture before them or in the folder has already).
 int makeChineseDeck(const ChineseRequest& request);
 
 struct AnkiRequest {
@@ -85,7 +94,14 @@ std::string ankiListing(const std::string& package);
 // What a zip archive given as a word list is, and which command reads it; empty for no zip.
 std::string zipArchiveNotice(const std::string& name, const QByteArray& bytes);
 
-// What check prints, the summary line last.
+// Makes a ready deck of `count` pictures from rank `first` on: passes over what the deck cannot
+// ask (and, asking meanings, answers a picture before or in the folder has), says so in one
+// line, and draws the rest; the exit status. Readings are shared by nature and draw no warning.
+int makeReadyDeck(const std::vector<RankedEntry>& ranked, bool meaning, long long first,
+                  long long count, const std::string& one, const std::string& many,
+                  CardPainter& painter, const std::string& folder, WriteOptions options);
+
+// What check prints: the problems, the notes, and the summary line last.
 std::string checkReport(const DeckCheck& check);
 
 } // namespace quorvals

@@ -79,9 +79,9 @@ void removeStaleTemporaries(const Folder& folder) {
     std::vector<std::string> stale;
     PictureFolder::list(
         folder, [](const PictureFolder::Entry&) {},
-        [&](std::string_view name) {
-            if (AtomicFile::isTemporary(name) && !ScoreFile::isStaleTemporary(name))
-                stale.emplace_back(name);
+        [&](const PictureFolder::OtherEntry& entry) {
+            if (AtomicFile::isTemporary(entry.name) && !ScoreFile::isStaleTemporary(entry.name))
+                stale.emplace_back(entry.name);
         });
     for (const std::string& name : stale)
         AtomicFile::removeStaleTemporary(folder, name);
@@ -342,6 +342,7 @@ struct DeckWriter::Pending {
     std::string where;
     std::string answer;
     std::string label;            // how the refusal quotes it
+    std::string shows;            // what it draws, for a dry run's listing
     std::string refusal;          // when it was refused before drawing
     std::future<Encoded> encoded; // otherwise
 };
@@ -448,7 +449,7 @@ void DeckWriter::queueRefusal(const std::string& where, std::string label,
     if (FPipeline->pending.empty())
         report(where, label, reason);
     else
-        FPipeline->pending.push_back({where, {}, std::move(label), reason, {}});
+        FPipeline->pending.push_back({where, {}, std::move(label), {}, reason, {}});
 }
 
 void DeckWriter::refuse(const std::string& where, std::string_view answer,
@@ -462,7 +463,7 @@ void DeckWriter::refuseEntry(const std::string& where, std::string_view text,
 }
 
 void DeckWriter::add(const std::string& where, std::string_view given,
-                     const std::function<DrawJob()>& prepare) {
+                     const std::function<DrawJob()>& prepare, const QString& shows) {
     if (FDiskFull) {
         ++FNotMade;
         return;
@@ -483,9 +484,16 @@ void DeckWriter::add(const std::string& where, std::string_view given,
     }
     if (!pipeline.threads)
         pipeline.threads = std::make_unique<DrawingThreads>();
+    // One line a picture in the listing, whatever the text holds.
+    QString listed = shows;
+    for (QChar& c : listed)
+        if (c.category() == QChar::Other_Control || c == QChar::LineSeparator ||
+            c == QChar::ParagraphSeparator)
+            c = u' ';
     pipeline.pending.push_back({where,
                                 answer,
                                 quotedForMessage(answer),
+                                listed.toStdString(),
                                 {},
                                 pipeline.threads->submit(prepare(), FOptions.dryRun)});
     ++pipeline.drawings;
@@ -523,7 +531,8 @@ void DeckWriter::commit(Pending& pending) {
     // Never longer than when it was accepted: numbers only fall back when a picture fails.
     const std::string name = pictureName(FNextNumber, pending.answer);
     if (FOptions.dryRun) {
-        std::printf("%s/%s\n", FFolder.c_str(), name.c_str());
+        std::printf("%s/%s%s%s\n", FFolder.c_str(), name.c_str(), pending.shows.empty() ? "" : "  ",
+                    pending.shows.c_str());
     } else {
         try {
             writeNewFileWhole(*FOpenFolder, name, encoded.bytes, FCalls);
@@ -557,6 +566,8 @@ void DeckWriter::showProgress(bool last) {
 }
 
 void DeckWriter::warnOfSharedAnswers() {
+    if (FOptions.answersShared)
+        return;
     for (const auto& [answer, pictures] : FByAnswer) {
         if (pictures.size() < 2 ||
             std::all_of(pictures.begin(), pictures.end(), [](const auto& p) { return p.second; }))

@@ -43,6 +43,8 @@ long long highestPictureNumber(const std::string& folder);
 struct WriteOptions {
     bool dryRun = false;
     bool quiet = false;
+    // A reading deck's homophones share answers by nature: no warning of them.
+    bool answersShared = false;
 };
 
 // A drawn picture, or the reason it cannot be drawn.
@@ -84,9 +86,9 @@ public:
     // `where` names the input ("words.txt:3"); `prepare` runs at once, in the order of the
     // calls, and only for an answer that is accepted. The job it returns draws on other
     // threads while earlier pictures are written; files, numbers and messages come out in the
-    // order of the calls all the same.
+    // order of the calls all the same. `shows` is what the picture draws, for a dry run's listing.
     void add(const std::string& where, std::string_view answer,
-             const std::function<DrawJob()>& prepare);
+             const std::function<DrawJob()>& prepare, const QString& shows = {});
     void refuse(const std::string& where, std::string_view answer, const std::string& reason);
     // A refusal that quotes the entry's text, for an entry whose answer is missing.
     void refuseEntry(const std::string& where, std::string_view text, const std::string& reason);

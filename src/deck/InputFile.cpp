@@ -4,7 +4,6 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
-#include <QStringDecoder>
 #include <stdexcept>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -54,21 +53,6 @@ QByteArray readInput(const std::string& path, qint64 limit) {
                                  " is larger than " + std::to_string(limit >> 20) +
                                  " MiB, the most a list may be");
     return bytes;
-}
-
-QString textOfFileName(std::string_view bytes) {
-    const QByteArrayView view(bytes.data(), qsizetype(bytes.size()));
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    const QString text = utf8.decode(view);
-    if (!utf8.hasError())
-        return text;
-    QStringDecoder windows("Windows-1252");
-    if (windows.isValid()) {
-        const QString decoded = windows.decode(view);
-        if (!windows.hasError())
-            return decoded;
-    }
-    return QString::fromLatin1(view);
 }
 
 bool isFolder(const std::string& path) {

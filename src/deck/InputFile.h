@@ -18,10 +18,6 @@ std::unique_ptr<QFile> openInput(const std::string& path);
 // The whole of an input, refused when it is larger than `limit` bytes.
 QByteArray readInput(const std::string& path, qint64 limit);
 
-// A file name as text for answers and messages: UTF-8 where it is, else Windows-1252, which zip
-// archives from Windows and old disks still carry.
-QString textOfFileName(std::string_view bytes);
-
 // Whether a path names a folder (after following links), by its bytes.
 bool isFolder(const std::string& path);
 

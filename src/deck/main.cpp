@@ -1,8 +1,9 @@
-// quorvals-deck: makes deck folders for the quiz from word lists, images, Anki packages and the
-// Unihan database, and reports on existing ones.
+// quorvals-deck: makes deck folders for the quiz from word lists, images, Anki packages, the
+// Unihan database and KANJIDIC2, and reports on existing ones.
 
 #include "DeckCommands.h"
 #include "DeckStatus.h"
+#include "JapaneseDeck.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -44,25 +45,45 @@ DIR; DIR is created when missing; nothing is overwritten and scores.txt is never
                         picture for each note)
       --font FAMILY     as for words
   anki --list PACKAGE   the package's decks, note types, their fields and card counts
-  chinese DIR           the most frequent simplified Chinese characters, from the Unihan
-                        database of the unicode-data package
+  chinese DIR           the most frequent Chinese characters, from the Unihan database of
+                        the unicode-data package (see docs/decks.md for every rule)
       --first N         start at rank N (default 1)
-      --count M         make M pictures (default 100)
-      --answer meaning|pinyin  ask for the English meaning (default) or the reading (shui3)
+      --count M         make M pictures (default 100), passing over the characters it cannot
+                        ask: one line names them
+      --answer meaning|pinyin|jyutping
+                        the English meaning a learner types (default; particles ask for their
+                        pinyin), Mandarin pinyin with tone numbers (shui3, de5 for the neutral
+                        tone, lv4 for lü4), or Cantonese jyutping with tones 1-6 (seoi2)
+      --script simplified|traditional  the characters' forms (default simplified)
       --font FAMILY     as for words
       --unihan FOLDER   where the database is (default /usr/share/unicode)
+  japanese DIR          the most used kanji, from KANJIDIC2 of the kanjidic-xml package
+      --first N, --count M  as for chinese
+      --grade G         only kanji taught in school grade G, 1 to 6
+      --jlpt L          only kanji of KANJIDIC2's JLPT level L, 4 (easiest) to 1
+      --answer meaning|on|kun  the first meaning (default), or the first on or kun reading in
+                        romaji without macrons (kou, shi, tsu; a kun reading's stem: oo for
+                        oo.kii)
+      --lang en|fr|es|pt  the language of the meaning (default en)
+      --font FAMILY     as for words
+      --kanjidic FILE   where KANJIDIC2 is (default /usr/share/edict/kanjidic2.xml.gz)
 
   Each of these takes:
-      --dry-run         list what would be made, make nothing
+      --dry-run         list each picture it would make and the text it would draw, make
+                        nothing
       --quiet           no progress and no summary
 
 Commands that read only:
 
   check DIR             report what the quiz would make of DIR: pictures it cannot show,
-                        answers that are not what was meant, shared answers, pictures larger
-                        than the picture box, fewer than 4 pictures; exit status 0 when sound
-  status DIR            where the pictures stand in DIR/scores.txt: learned, in progress, new,
-                        never seen
+                        answers that are not what was meant, pictures larger than the picture
+                        box, fewer than 4 pictures; exit status 0 when none of these. Shared
+                        answers (homophones of a reading deck) are notes: the quiz handles them
+  status DIR            where the pictures stand in DIR/scores.txt: learned (3 or more), in
+                        progress (1, 2), not yet learned (0, which the quiz's first save gives
+                        every picture), no line yet
+      --sheet FILE.png  also draw every picture framed by its state, its score under it,
+                        learned last
 
 Answers that the quiz could not ask exactly are refused with their line and reason, and the
 rest are made: empty, holding "/", NUL, a line break, "=", ".", a control or an invisible
@@ -78,8 +99,10 @@ Examples:
   quorvals-deck pictures photos/*.jpg ~/decks/family
   quorvals-deck anki --deck Flags "World Flags.apkg" ~/decks/flags
   quorvals-deck chinese --first 101 --count 100 --answer pinyin ~/decks/hanzi
+  quorvals-deck chinese --script traditional --answer jyutping ~/decks/cantonese
+  quorvals-deck japanese --grade 1 --answer kun ~/decks/kanji
   quorvals-deck check ~/decks/animals
-  quorvals-deck status ~/decks/animals
+  quorvals-deck status --sheet progress.png ~/decks/animals
 
 Exit status: 0 done, 1 something refused (or check found a problem), 2 bad usage or input.
 --version shows the version, --help this text.
@@ -222,19 +245,69 @@ int runAnki(int argc, char** argv) {
 
 int runChinese(int argc, char** argv) {
     const Arguments arguments =
-        parse(argc, argv, {"--first", "--count", "--answer", "--font", "--unihan"}, kWriteFlags);
+        parse(argc, argv, {"--first", "--count", "--answer", "--script", "--font", "--unihan"},
+              kWriteFlags);
     if (arguments.positional.size() != 1)
         throw UsageError("chinese needs a DIR");
     const int first = positiveNumber("--first", arguments.value("--first", "1"));
     const int count = positiveNumber("--count", arguments.value("--count", "100"));
+    const std::map<std::string, ChineseAnswer> answers = {{"meaning", ChineseAnswer::Meaning},
+                                                          {"pinyin", ChineseAnswer::Pinyin},
+                                                          {"jyutping", ChineseAnswer::Jyutping}};
     const std::string answerKind = arguments.value("--answer", "meaning");
-    if (answerKind != "meaning" && answerKind != "pinyin")
-        throw UsageError("--answer is meaning or pinyin, not \"" + answerKind + "\"");
+    if (!answers.count(answerKind))
+        throw UsageError("--answer is meaning, pinyin or jyutping, not \"" + answerKind + "\"");
+    const std::string script = arguments.value("--script", "simplified");
+    if (script != "simplified" && script != "traditional")
+        throw UsageError("--script is simplified or traditional, not \"" + script + "\"");
 
     return makeChineseDeck(
-        {first, count, answerKind == "pinyin", QString::fromStdString(arguments.value("--font")),
+        {first, count, answers.at(answerKind),
+         script == "traditional" ? ChineseScript::Traditional : ChineseScript::Simplified,
+         QString::fromStdString(arguments.value("--font")),
          QString::fromStdString(arguments.value("--unihan", "/usr/share/unicode")),
          arguments.positional[0], writeOptions(arguments)});
+}
+
+int runJapanese(int argc, char** argv) {
+    const Arguments arguments = parse(
+        argc, argv,
+        {"--first", "--count", "--grade", "--jlpt", "--answer", "--lang", "--font", "--kanjidic"},
+        kWriteFlags);
+    if (arguments.positional.size() != 1)
+        throw UsageError("japanese needs a DIR");
+    JapaneseRequest request;
+    request.first = positiveNumber("--first", arguments.value("--first", "1"));
+    request.count = positiveNumber("--count", arguments.value("--count", "100"));
+    if (arguments.values.count("--grade")) {
+        request.grade = positiveNumber("--grade", arguments.value("--grade"));
+        if (request.grade > 6)
+            throw UsageError("--grade is a school grade from 1 to 6, not " +
+                             std::to_string(request.grade));
+    }
+    if (arguments.values.count("--jlpt")) {
+        // KANJIDIC2 has the test's levels before 2010; today's N1 to N5 are not the same.
+        request.jlpt = positiveNumber("--jlpt", arguments.value("--jlpt"));
+        if (request.jlpt > 4)
+            throw UsageError("--jlpt is a level of KANJIDIC2 from 4 (easiest) to 1, not " +
+                             std::to_string(request.jlpt));
+    }
+    const std::map<std::string, KanjiAnswer> answers = {
+        {"meaning", KanjiAnswer::Meaning}, {"on", KanjiAnswer::On}, {"kun", KanjiAnswer::Kun}};
+    const std::string answerKind = arguments.value("--answer", "meaning");
+    if (!answers.count(answerKind))
+        throw UsageError("--answer is meaning, on or kun, not \"" + answerKind + "\"");
+    request.answer = answers.at(answerKind);
+    const std::string language = arguments.value("--lang", "en");
+    if (language != "en" && language != "fr" && language != "es" && language != "pt")
+        throw UsageError("--lang is en, fr, es or pt, not \"" + language + "\"");
+    request.language = QString::fromStdString(language);
+    request.font = QString::fromStdString(arguments.value("--font"));
+    if (arguments.values.count("--kanjidic"))
+        request.kanjidic = QString::fromStdString(arguments.value("--kanjidic"));
+    request.folder = arguments.positional[0];
+    request.options = writeOptions(arguments);
+    return makeJapaneseDeck(request);
 }
 
 int runCheck(int argc, char** argv) {
@@ -247,10 +320,16 @@ int runCheck(int argc, char** argv) {
 }
 
 int runStatus(int argc, char** argv) {
-    const Arguments arguments = parse(argc, argv, {}, {});
+    const Arguments arguments = parse(argc, argv, {"--sheet"}, {});
     if (arguments.positional.size() != 1)
         throw UsageError("status needs a DIR");
-    std::fputs(statusTable(deckStatus(arguments.positional[0])).c_str(), stdout);
+    const DeckStatus status = deckStatus(arguments.positional[0]);
+    std::fputs(statusTable(status).c_str(), stdout);
+    if (arguments.values.count("--sheet")) {
+        const std::string path = arguments.value("--sheet");
+        writeStatusSheet(statusSheet(arguments.positional[0], status), path);
+        std::printf("Drew the sheet %s\n", path.c_str());
+    }
     return 0;
 }
 
@@ -278,7 +357,8 @@ int main(int argc, char** argv) {
         }
     const std::map<std::string, int (*)(int, char**)> commands = {
         {"words", runWords},     {"pictures", runPictures}, {"anki", runAnki},
-        {"chinese", runChinese}, {"check", runCheck},       {"status", runStatus},
+        {"chinese", runChinese}, {"japanese", runJapanese}, {"check", runCheck},
+        {"status", runStatus},
     };
     const auto found = commands.find(command);
     if (found == commands.end()) {

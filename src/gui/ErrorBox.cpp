@@ -7,7 +7,12 @@
 namespace quorvals {
 
 QString ErrorBox::title() {
-    return titleFor(QFileInfo(QCoreApplication::applicationFilePath()).fileName());
+    // The name the program was started by: a link's own, not that of the file it leads to.
+    const QStringList arguments = QCoreApplication::arguments();
+    const QString started = arguments.isEmpty() || arguments.first().isEmpty()
+                                ? QCoreApplication::applicationFilePath()
+                                : arguments.first();
+    return titleFor(QFileInfo(started).fileName());
 }
 
 QString ErrorBox::titleFor(const QString& executableName) {

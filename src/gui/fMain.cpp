@@ -59,8 +59,7 @@ void PushChoiceButton::setVisible(bool visible) {
 
 void PushChoiceButton::showCaption() {
     // "&" would otherwise mark a keyboard shortcut instead of showing.
-    FButton->setText(
-        QString::fromStdString(FCaption).replace(QLatin1Char('&'), QLatin1String("&&")));
+    FButton->setText(textOfName(FCaption).replace(QLatin1Char('&'), QLatin1String("&&")));
 }
 
 bool PushChoiceButton::isVisible() const {

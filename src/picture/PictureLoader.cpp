@@ -1,12 +1,14 @@
 #include "PictureLoader.h"
 
 #include "BmpDecoder.h"
+#include "Metafile.h"
 #include "QuizError.h"
 
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
 #include <limits>
+#include <optional>
 #include <QFile>
 #include <QImageReader>
 #include <sys/stat.h>
@@ -15,8 +17,12 @@
 namespace quorvals {
 namespace {
 
-[[noreturn]] void notValid() {
-    throw QuizError("Bitmap image is not valid");
+constexpr const char* kBitmapNotValid = "Bitmap image is not valid";
+constexpr const char* kIconNotValid = "Icon image is not valid";
+constexpr const char* kMetafileNotValid = "Metafile is not valid";
+
+[[noreturn]] void notValid(const char* message = kBitmapNotValid) {
+    throw QuizError(message);
 }
 
 std::string endingOf(const std::string& path) {
@@ -31,7 +37,9 @@ std::string endingOf(const std::string& path) {
 class PictureFile final : public BmpSource {
 public:
     // The file at name, relative to the folder descriptor (AT_FDCWD for the working directory).
-    PictureFile(int folderFd, const std::string& name, const std::string& pathForMessages) {
+    // What is not a regular file is not a valid picture of the format whose message is given.
+    PictureFile(int folderFd, const std::string& name, const std::string& pathForMessages,
+                const char* notValidMessage = kBitmapNotValid) {
         // Non-blocking, so that a FIFO named like a picture cannot freeze the window.
         FFd = ::openat(folderFd, name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
         if (FFd < 0)
@@ -40,7 +48,7 @@ public:
         struct stat status {};
         if (::fstat(FFd, &status) != 0 || !S_ISREG(status.st_mode)) {
             ::close(FFd);
-            notValid();
+            notValid(notValidMessage);
         }
         FSize = static_cast<std::uint64_t>(status.st_size);
     }
@@ -85,27 +93,61 @@ QImage fromIcon(const PictureFile& file, QSize shown) {
     // The icon reader reads the directory and the one image it picks, not the whole file.
     QFile device;
     if (!device.open(file.descriptor(), QIODevice::ReadOnly, QFileDevice::DontCloseHandle))
-        notValid();
+        notValid(kIconNotValid);
     QImageReader reader(&device, "ico");
     const QImage image = reader.read();
     if (image.isNull())
-        notValid();
+        notValid(kIconNotValid);
     return image.copy(image.rect().intersected(QRect(QPoint(0, 0), shown)))
         .convertToFormat(QImage::Format_ARGB32);
 }
 
+Metafile readMetafile(const PictureFile& file, MetafileKind kind) {
+    if (file.size() > Metafile::kMaxFileBytes)
+        notValid(kMetafileNotValid);
+    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(file.size()));
+    if (!file.read(0, bytes))
+        notValid(kMetafileNotValid);
+    return Metafile(kind, bytes);
+}
+
+QImage fromMetafile(const PictureFile& file, MetafileKind kind, QSize shown) {
+    return readMetafile(file, kind).drawCorner(shown);
+}
+
+std::optional<MetafileKind> metafileKindOf(const std::string& ending) {
+    if (ending == "wmf")
+        return MetafileKind::Windows;
+    if (ending == "emf")
+        return MetafileKind::Enhanced;
+    return std::nullopt;
+}
+
 QImage loadPicture(int folderFd, const std::string& name, const std::string& path, QSize shown) {
     const std::string ending = QString::fromStdString(endingOf(name)).toLower().toStdString();
-    if (ending != "bmp" && ending != "ico")
-        throw QuizError("Unknown picture file extension (." + endingOf(name) + ")");
-    const PictureFile file(folderFd, name, path);
-    return ending == "bmp" ? fromBitmap(file, shown) : fromIcon(file, shown);
+    if (ending == "bmp")
+        return fromBitmap(PictureFile(folderFd, name, path), shown);
+    if (ending == "ico")
+        return fromIcon(PictureFile(folderFd, name, path, kIconNotValid), shown);
+    if (const std::optional<MetafileKind> kind = metafileKindOf(ending))
+        return fromMetafile(PictureFile(folderFd, name, path, kMetafileNotValid), *kind, shown);
+    throw QuizError("Unknown picture file extension (." + endingOf(name) + ")");
 }
 
 } // namespace
 
 QImage loadPictureFile(const std::string& path, QSize shown) {
     return loadPicture(AT_FDCWD, path, path, shown);
+}
+
+QImage loadMetafileToFit(const std::string& path, QSize box) {
+    const std::optional<MetafileKind> kind =
+        metafileKindOf(QString::fromStdString(endingOf(path)).toLower().toStdString());
+    if (!kind)
+        return {};
+    const Metafile metafile =
+        readMetafile(PictureFile(AT_FDCWD, path, path, kMetafileNotValid), *kind);
+    return metafile.drawScaled(metafile.naturalSize().scaled(box, Qt::KeepAspectRatio));
 }
 
 QImage loadBitmapFile(const std::string& path) {

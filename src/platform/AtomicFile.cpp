@@ -7,14 +7,20 @@
 #include <cstring>
 #include <fcntl.h>
 #include <random>
+#include <string>
 #include <sys/random.h>
+#include <sys/xattr.h>
 #include <unistd.h>
+#include <vector>
 
 namespace quorvals {
 namespace {
 
 constexpr std::size_t kBufferSize = 64 * 1024;
 constexpr int kMaxLinks = 40; // as the system follows in a path
+// The most a list of attribute names, or one attribute's value, may take (XATTR_LIST_MAX and
+// XATTR_SIZE_MAX).
+constexpr std::size_t kMaxAttributeBytes = 64 * 1024;
 // A temporary is ".<name>" + this mark + six letters or digits. The mark tells the quiz's own
 // temporaries apart from those of other tools (".<name>.XXXXXX" is a common pattern).
 constexpr std::string_view kTemporaryMark = ".quorvals-";
@@ -78,6 +84,11 @@ void AtomicFile::open() {
             fail(errno);
         if ((FOld.st_mode & 0222) == 0)
             fail(EACCES);
+        // A new file would leave the file's other names holding the old content.
+        if (S_ISREG(FOld.st_mode) && FOld.st_nlink > 1) {
+            openInPlace();
+            return;
+        }
     }
     for (int attempt = 0; attempt < 100; ++attempt) {
         FTemporaryName = temporaryPrefix(FName) + randomSuffix();
@@ -104,6 +115,12 @@ void AtomicFile::open() {
         if (FCalls.fchmod(FFd, FOld.st_mode & 0777) != 0 && errno != ENOSYS &&
             errno != EOPNOTSUPP && errno != EPERM)
             fail(errno);
+        if (!copyAttributes()) {
+            // Better the old file rewritten than a new one that others may read or not as before.
+            discard();
+            openInPlace();
+            return;
+        }
     }
     FBuffer.reserve(kBufferSize);
 }
@@ -148,6 +165,28 @@ void AtomicFile::followLinks() {
     }
 }
 
+bool AtomicFile::copyAttributes() {
+    // The old file by a path through the folder's descriptor: it stays the file of that folder.
+    const std::string old = "/proc/self/fd/" + std::to_string(FFolder.fd()) + "/" + FName;
+    std::vector<char> names(kMaxAttributeBytes), value(kMaxAttributeBytes);
+    const ssize_t listed = ::llistxattr(old.c_str(), names.data(), names.size());
+    if (listed < 0)
+        return errno == ENOTSUP || errno == ENODATA;
+    for (std::size_t at = 0; at < static_cast<std::size_t>(listed);) {
+        const std::string_view name(names.data() + at);
+        at += name.size() + 1;
+        // The access control list and the user's own attributes; the system's are its own.
+        if (!name.starts_with("user.") && name != "system.posix_acl_access")
+            continue;
+        const std::string key(name);
+        const ssize_t size = ::lgetxattr(old.c_str(), key.c_str(), value.data(), value.size());
+        if (size < 0 ||
+            ::fsetxattr(FFd, key.c_str(), value.data(), static_cast<std::size_t>(size), 0) != 0)
+            return false;
+    }
+    return true;
+}
+
 void AtomicFile::openInPlace() {
     FFd = ::openat(FFolder.fd(), FName.c_str(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW);
     if (FFd < 0)
@@ -172,6 +211,11 @@ void AtomicFile::fail(int error) {
     // Cleans up here too: a failure in the constructor never reaches the destructor.
     discard();
     throw QuizError("Cannot create file \"" + FPath + "\". " + std::strerror(error), error);
+}
+
+void AtomicFile::failToFlush(int error) {
+    discard();
+    throw UnflushedError("Cannot create file \"" + FPath + "\". " + std::strerror(error));
 }
 
 void AtomicFile::write(std::string_view bytes) {
@@ -232,7 +276,7 @@ void AtomicFile::commit() {
         return;
     // The rename is durable only once the folder's entry is on disk too.
     if (FCalls.fsync(FFolder.fd()) != 0)
-        fail(errno);
+        failToFlush(errno);
 }
 
 void AtomicFile::commitInPlace() {
@@ -241,13 +285,16 @@ void AtomicFile::commitInPlace() {
     if (::fallocate(FFd, FALLOC_FL_KEEP_SIZE, 0, size) != 0 && (errno == ENOSPC || errno == EDQUOT))
         fail(errno);
     writeAll(FBuffer);
-    if (::ftruncate(FFd, size) != 0 || FCalls.fsync(FFd) != 0)
+    if (::ftruncate(FFd, size) != 0)
         fail(errno);
+    // Whoever reads the file now reads the new content.
+    FCommitted = true;
+    if (FCalls.fsync(FFd) != 0)
+        failToFlush(errno);
     const int fd = FFd;
     FFd = -1;
-    FCommitted = true;
     if (::close(fd) != 0)
-        fail(errno);
+        failToFlush(errno);
 }
 
 bool AtomicFile::isStaleTemporary(std::string_view entry, std::string_view name) {

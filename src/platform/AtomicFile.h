@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Folder.h"
+#include "QuizError.h"
 #include "SystemCalls.h"
 
 #include <string>
@@ -12,8 +13,10 @@ namespace quorvals {
 // Replaces a file so that, whatever happens, it holds either its old content or the new one:
 // the bytes go to a temporary file beside it, which is flushed to disk and renamed over it.
 // A symbolic link is saved through: its target is replaced, in the target's own folder. The new
-// file keeps the old one's permission bits (and owner, where the system allows), never its
-// set-user-ID, set-group-ID or sticky bits.
+// file keeps the old one's permission bits (and owner, where the system allows), its access
+// control list and its "user." extended attributes, never its set-user-ID, set-group-ID or sticky
+// bits. A file with more than one hard link, or whose attributes cannot be copied, is rewritten
+// in place, so that every name keeps reaching the new content.
 //
 // An existing file that may not be written is never replaced. Where no temporary file may be made
 // beside a file that may be written, the file is rewritten in place instead: whole, then cut to
@@ -23,7 +26,14 @@ namespace quorvals {
 // that appears meanwhile keeps its content. It is not flushed on its own: who makes many new
 // files flushes the file system once after the last.
 //
-// Any failure throws QuizError "Cannot create file "<path>". <reason>" and leaves the old file.
+// Any failure throws QuizError "Cannot create file "<path>". <reason>" and leaves the old file,
+// but for one: once the new content is in place, a failure to flush it throws UnflushedError with
+// the same message, and the file holds the new content.
+class UnflushedError : public QuizError {
+public:
+    using QuizError::QuizError;
+};
+
 class AtomicFile {
 public:
     enum class Kind { Replace, New };
@@ -50,8 +60,10 @@ private:
     void open();
     void followLinks();
     void openInPlace();
+    bool copyAttributes();
     void commitInPlace();
     [[noreturn]] void fail(int error);
+    [[noreturn]] void failToFlush(int error);
     void discard();
     void flushBuffer();
     void writeAll(std::string_view bytes);

@@ -20,19 +20,24 @@ bool hasPictureEnding(std::string_view name) {
            (ending[3] | 0x20) == 'p';
 }
 
-bool isRegular(int folder, const dirent& entry) {
-    if (entry.d_type == DT_REG)
+bool isRegular(int folder, const char* name, unsigned char type) {
+    if (type == DT_REG)
         return true;
-    if (entry.d_type != DT_LNK && entry.d_type != DT_UNKNOWN)
+    if (type != DT_LNK && type != DT_UNKNOWN)
         return false;
     struct stat status {};
-    return ::fstatat(folder, entry.d_name, &status, 0) == 0 && S_ISREG(status.st_mode);
+    return ::fstatat(folder, name, &status, 0) == 0 && S_ISREG(status.st_mode);
 }
 
 } // namespace
 
+bool PictureFolder::OtherEntry::isRegularFile() const {
+    // The listing's names end in a NUL.
+    return isRegular(FFolderFd, name.data(), FType);
+}
+
 void PictureFolder::list(const Folder& folder, const std::function<void(const Entry&)>& visit,
-                         const std::function<void(std::string_view name)>& visitOther) {
+                         const std::function<void(const OtherEntry&)>& visitOther) {
     const auto fail = [&folder](int error) {
         throw QuizError("Cannot open folder \"" + folder.path() + "\". " + std::strerror(error));
     };
@@ -51,9 +56,9 @@ void PictureFolder::list(const Folder& folder, const std::function<void(const En
     while (const dirent* entry = ::readdir(directory.get())) {
         const std::string_view name = entry->d_name;
         if (hasPictureEnding(name))
-            visit({name, isRegular(fd, *entry)});
+            visit({name, isRegular(fd, entry->d_name, entry->d_type)});
         else if (visitOther)
-            visitOther(name);
+            visitOther(OtherEntry(name, fd, entry->d_type));
     }
 }
 

@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+class QString;
+
 namespace quorvals {
 
 // What a picture's name and its score mean to the quiz. The quiz obeys these, and the deck tool
@@ -19,12 +21,16 @@ inline bool canHaveScoreLine(std::string_view pictureName) {
     return findFirstOf<'=', '\r', '\n'>(pictureName, 0) == pictureName.size();
 }
 
-// Whether a typed answer is the answer: the same bytes, or, where both are valid UTF-8, the same
-// text once both are in Unicode normalisation form C, so that a name stored decomposed can be
-// typed. Letter case, blanks and every other character count.
+// The text a name's bytes stand for, to show and to compare: UTF-8 where they are valid UTF-8,
+// else Windows-1252, the code page of names from Windows, as zip archives still carry them.
+QString textOfName(std::string_view bytes);
+
+// Whether a typed answer, or a choice's caption, is the answer: the same bytes, or the same text
+// (textOfName) once both are in Unicode normalisation form C, so that a name stored decomposed,
+// or in Windows-1252, can be typed. Letter case, blanks and every other character count.
 bool typedAnswerMatches(std::string_view typed, std::string_view answer);
-// What that comparison sees of an answer: its normalisation form C where it is valid UTF-8, else
-// its bytes. Two answers match exactly when these are equal.
+// What that comparison sees of an answer, as UTF-8. Two answers match exactly when these are
+// equal.
 std::string comparedFormOf(std::string_view answer);
 
 // A score this high means learned: the picture leaves play.

@@ -3,6 +3,7 @@
 #include "BmpEncoder.h"
 #include "DeckStatus.h"
 #include "DeckSupport.h"
+#include "Metafiles.h"
 #include "TempFolder.h"
 
 #include <filesystem>
@@ -51,10 +52,37 @@ TEST(DeckCheck, ReportsWhatTheQuizWouldMakeOfEachPicture) {
         "8.a=b.bmp: the name holds \"=\" or a line break, so scores.txt cannot keep its score",
         "10.folder.bmp: the quiz cannot show it: not a regular file",
         "13.snow.bmp: the quiz shows it blank: every pixel it shows is white",
-        "the answer \"caf\u00e9\" is shared by 11.caf\u00e9.bmp, 12.cafe\u0301.bmp",
-        "the answer \"fire\" is shared by 2.fire.bmp, 4.fire.bmp, 9.fire.BMP",
         "the quiz takes 9.FIRE.bmp, 9.fire.BMP for one picture: their names differ only in "
         "letter case",
+    };
+    EXPECT_EQ(check.problems, expected);
+    // Shared answers the quiz handles by its own rules: notes, not problems.
+    EXPECT_EQ(check.notes,
+              (std::vector<std::string>{
+                  "the answer \"caf\u00e9\" is shared by 11.caf\u00e9.bmp, 12.cafe\u0301.bmp",
+                  "the answer \"fire\" is shared by 2.fire.bmp, 4.fire.bmp, 9.fire.BMP"}));
+}
+
+TEST(DeckCheck, JudgesTheFilesScoresTxtNamesWhateverTheirEnding) {
+    TempFolder folder;
+    folder.write("1.cat.ico", "not an icon");
+    folder.write("2.owl.wmf", test::wmfPicture(40, 30, {1, 1, 9, 9, 0}));
+    folder.write("3.fox.emf", test::emfPicture(40, 30, {1, 1, 9, 9, 0}));
+    folder.write("4.x.png", "whatever");
+    folder.write("5.hen.emf", test::emfPicture(120, 30, {1, 1, 9, 9, 0}));
+    folder.write("6.unnamed.emf", test::emfPicture(40, 30, {1, 1, 9, 9, 0}));
+    folder.write("scores.txt", "1.cat.ico=0\r\n2.OWL.wmf=0\r\n3.fox.emf=1\r\n4.x.png=0\r\n"
+                               "5.hen.emf=0\r\n7.gone.ico=0\r\n");
+
+    const DeckCheck check = checkDeck(folder.path());
+    EXPECT_EQ(check.pictures, 5);
+    EXPECT_EQ(check.showable, 3);
+    const std::vector<std::string> expected = {
+        "1.cat.ico: the quiz cannot show it: Icon image is not valid",
+        "4.x.png: the quiz cannot show it: Unknown picture file extension (.png)",
+        "5.hen.emf: it is larger than the picture box (97 x 89); the quiz shows only its top-left "
+        "corner",
+        "the quiz needs at least 4 pictures it can show; this deck has 3",
     };
     EXPECT_EQ(check.problems, expected);
 }
@@ -90,6 +118,12 @@ TEST(DeckCheck, ASoundDeckAndOneTooSmall) {
     const test::Run run = test::runDeck({"check", QString::fromStdString(folder.path())});
     EXPECT_EQ(run.exitCode, 0);
     EXPECT_EQ(run.out, "4 pictures, 4 the quiz can show: the deck is sound\n");
+    // Homophones, as a reading deck has them, leave the deck sound.
+    folder.write("5.a.bmp", bitmap(1, 1));
+    const test::Run shared = test::runDeck({"check", QString::fromStdString(folder.path())});
+    EXPECT_EQ(shared.exitCode, 0);
+    EXPECT_EQ(shared.out, "note: the answer \"a\" is shared by 1.a.bmp, 5.a.bmp\n"
+                          "5 pictures, 5 the quiz can show: the deck is sound (1 note)\n");
     EXPECT_EQ(test::runDeck({"check", QString::fromStdString(folder / "missing")}).exitCode, 2);
 }
 
@@ -118,8 +152,8 @@ TEST(DeckStatus, CountsEachPictureOnceByItsScoreLine) {
     const DeckStatus status = deckStatus(folder.path());
     EXPECT_EQ(status.learned, 2);
     EXPECT_EQ(status.inProgress, 2);
-    EXPECT_EQ(status.fresh, 1);
-    EXPECT_EQ(status.neverSeen, 2);
+    EXPECT_EQ(status.notYetLearned, 1);
+    EXPECT_EQ(status.noLine, 2);
     EXPECT_EQ(status.unreadable, 1);
 
     const std::string before = folder.read("scores.txt");
@@ -127,12 +161,63 @@ TEST(DeckStatus, CountsEachPictureOnceByItsScoreLine) {
     EXPECT_EQ(run.exitCode, 0);
     EXPECT_EQ(run.out, "learned (3 or more)       2  ########......................  25%\n"
                        "in progress (1, 2)        2  ########......................  25%\n"
-                       "new (0)                   1  ####..........................  13%\n"
-                       "never seen                2  ########......................  25%\n"
+                       "not yet learned (0)       1  ####..........................  13%\n"
+                       "no line yet               2  ########......................  25%\n"
                        "score not a number        1  ####..........................  13%\n"
-                       "pictures                  8\n");
+                       "pictures                  8\n"
+                       "The quiz enters pictures added since its last save at 0.\n");
     EXPECT_EQ(folder.read("scores.txt"), before);
     EXPECT_EQ(folder.listingOrder().size(), 9u);
+}
+
+std::string filled(QRgb colour) {
+    return encodeBmp(97, 89, std::vector<std::uint32_t>(97 * 89, colour));
+}
+
+TEST(DeckStatus, TheSheetFramesEachPictureByItsStateLearnedLast) {
+    test::ensureGuiApplication();
+    TempFolder folder;
+    folder.write("1.red.bmp", filled(0xFFFF0000));
+    folder.write("2.green.bmp", filled(0xFF00FF00));
+    folder.write("3.blue.bmp", filled(0xFF0000FF));
+    folder.write("4.black.bmp", filled(0xFF000000));
+    folder.write("5.broken.bmp", "BM and nothing more");
+    folder.write("scores.txt",
+                 "1.red.bmp=3\r\n2.green.bmp=0\r\n3.blue.bmp=1\r\n5.broken.bmp=2\r\n");
+    const std::string sheet = folder / "progress.png";
+    const test::Run run = test::runDeck({"status", "--sheet", QString::fromStdString(sheet),
+                                         QString::fromStdString(folder.path())});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_NE(run.out.find("Drew the sheet " + sheet + "\n"), std::string::npos) << run.out;
+
+    const QImage image(QString::fromStdString(sheet));
+    ASSERT_FALSE(image.isNull());
+    // No line yet, then 0, then in progress by score, learned last; a picture the quiz cannot
+    // show keeps its place, crossed out on white.
+    const struct {
+        QRgb picture;
+        PictureState state;
+    } expected[] = {
+        {0xFF000000, PictureState::NoLine},     {0xFF00FF00, PictureState::NotYetLearned},
+        {0xFF0000FF, PictureState::InProgress}, {0xFFFFFFFF, PictureState::InProgress},
+        {0xFFFF0000, PictureState::Learned},
+    };
+    for (int i = 0; i < 5; ++i) {
+        const QRect box = statusSheetPicture(i, 5);
+        EXPECT_EQ(image.pixel(box.left() + 10, box.top() + 30), expected[i].picture) << i;
+        EXPECT_EQ(QColor(image.pixel(box.left() - 2, box.center().y())),
+                  statusSheetFrame(expected[i].state))
+            << i;
+    }
+    // The scores are written under the frames: some dark pixels below each.
+    for (int i = 0; i < 5; ++i) {
+        const QRect box = statusSheetPicture(i, 5);
+        int dark = 0;
+        for (int y = box.bottom() + 6; y < box.bottom() + 20; ++y)
+            for (int x = box.left(); x <= box.right(); ++x)
+                dark += qGray(image.pixel(x, y)) < 128;
+        EXPECT_GT(dark, 3) << i;
+    }
 }
 
 } // namespace

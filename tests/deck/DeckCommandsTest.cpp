@@ -45,6 +45,11 @@ TEST(CheckReport, ListsTheProblemsThenASummary) {
     check.problems = {"the quiz needs at least 4 pictures it can show; this deck has 1"};
     EXPECT_EQ(checkReport(check), "the quiz needs at least 4 pictures it can show; this deck has "
                                   "1\n1 picture, 1 the quiz can show: 1 problem\n");
+    check.notes = {"the answer \"a\" is shared by 1.a.bmp, 2.a.bmp"};
+    EXPECT_EQ(checkReport(check),
+              "the quiz needs at least 4 pictures it can show; this deck has 1\n"
+              "note: the answer \"a\" is shared by 1.a.bmp, 2.a.bmp\n"
+              "1 picture, 1 the quiz can show: 1 problem (1 note)\n");
     check = DeckCheck{};
     check.pictures = check.showable = 4;
     EXPECT_EQ(checkReport(check), "4 pictures, 4 the quiz can show: the deck is sound\n");

@@ -147,7 +147,7 @@ TEST(DeckWriter, ExtendsADeckAfterItsHighestNumberAndTouchesNothingElse) {
 
     EXPECT_EQ(
         test::runDeck({"words", "--dry-run", list, QString::fromStdString(folder.path())}).out,
-        folder / "13.ant.bmp\n" + folder / "14.bee.bmp\n" + "Would make 2 pictures in " +
+        folder / "13.ant.bmp  A\n" + folder / "14.bee.bmp  B\n" + "Would make 2 pictures in " +
             folder.path() + " (numbers 13 to 14)\n");
     EXPECT_FALSE(folder.exists("13.ant.bmp"));
 

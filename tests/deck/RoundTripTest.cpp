@@ -4,6 +4,7 @@
 
 #include "ChineseCharacters.h"
 #include "DeckSupport.h"
+#include "Metafiles.h"
 #include "TempFolder.h"
 
 #include <filesystem>
@@ -280,6 +281,36 @@ TEST(RoundTrip, PicturesRefuseABitmapTheQuizCouldNotShowAndAFolder) {
     EXPECT_EQ(QColor(read.imageByName.at("2.sky.bmp").pixel(48, 44)), QColor(Qt::blue));
 }
 
+// Metafiles go through the quiz's own renderer, scaled to fit the box as vector pictures are; a
+// damaged one is refused in the quiz's words.
+TEST(RoundTrip, PicturesDrawsMetafilesToFitTheBox) {
+    test::ensureGuiApplication();
+    TempFolder folder;
+    // 40 x 30, filled but for a pixel's margin.
+    folder.write("owl.WMF", test::wmfPicture(40, 30, {1, 1, 39, 29, 0xFF0000}));
+    folder.write("fox.emf", test::emfPicture(40, 30, {1, 1, 39, 29, 0x0000FF}));
+    folder.write("bad.emf", test::emfPicture(40, 30, {1, 1, 39, 29, 0}).substr(0, 100));
+
+    const std::string deck = folder / "deck";
+    const test::Run run =
+        test::runDeck({"pictures", QString::fromStdString(folder / "owl.WMF"),
+                       QString::fromStdString(folder / "fox.emf"),
+                       QString::fromStdString(folder / "bad.emf"), QString::fromStdString(deck)});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_NE(run.err.find("refused \"bad\": cannot read the image: Metafile is not valid"),
+              std::string::npos)
+        << run.err;
+    const test::ReadDeck read = test::readDeckAsTheQuiz(deck);
+    EXPECT_EQ(answersInOrder(read), (std::vector<std::string>{"owl", "fox"}));
+    expectPictureBoxSize(read);
+    // 4:3 fills the width: 97 x 73, centred.
+    EXPECT_EQ(QColor(read.imageByName.at("1.owl.bmp").pixel(48, 44)), QColor(Qt::red));
+    EXPECT_EQ(QColor(read.imageByName.at("1.owl.bmp").pixel(90, 44)), QColor(Qt::red));
+    EXPECT_EQ(QColor(read.imageByName.at("2.fox.bmp").pixel(48, 44)), QColor(Qt::blue));
+    EXPECT_EQ(QColor(read.imageByName.at("2.fox.bmp").pixel(90, 44)), QColor(Qt::blue));
+    EXPECT_EQ(QColor(read.imageByName.at("2.fox.bmp").pixel(48, 3)), QColor(Qt::white));
+}
+
 // White art on a transparent background comes out as nothing on white: refused, never made.
 // What Qt's readers say of a file names the file.
 TEST(RoundTrip, PicturesNeverBlankAndQtsMessagesNameTheirFile) {
@@ -311,28 +342,74 @@ TEST(RoundTrip, PicturesNeverBlankAndQtsMessagesNameTheirFile) {
               std::vector<std::string>{"cut"});
 }
 
-TEST(RoundTrip, ChineseCharactersByRankWithEitherAnswer) {
-    const std::vector<ChineseCharacter> ranked = rankedChineseCharacters();
-    ASSERT_GE(ranked.size(), 40u);
+TEST(RoundTrip, ChineseDecksHoldTheirCountPassingOverWhatTheyCannotAsk) {
+    const std::vector<ChineseCharacter> simplified = rankedChineseCharacters();
+    const std::vector<ChineseCharacter> traditional =
+        rankedChineseCharacters(QStringLiteral("/usr/share/unicode"), ChineseScript::Traditional);
+    ASSERT_GE(simplified.size(), 200u);
     TempFolder folder;
     const QString deck = QString::fromStdString(folder.path());
-    const test::Run meanings = test::runDeck({"chinese", "--count", "30", "--quiet", deck});
+    // Ranks 140 on: the table leaves 呐 (147th) out of meaning decks, and the pinyin deck after it
+    // still asks 呐's reading, ne5, which 呢 (143rd) shares, and which is 呢's meaning answer.
+    const test::Run meanings =
+        test::runDeck({"chinese", "--first", "140", "--count", "10", "--quiet", deck});
     const test::Run readings = test::runDeck(
-        {"chinese", "--first", "31", "--count", "10", "--answer", "pinyin", "--quiet", deck});
+        {"chinese", "--first", "140", "--count", "10", "--answer", "pinyin", "--quiet", deck});
+    const test::Run cantonese = test::runDeck({"chinese", "--count", "5", "--answer", "jyutping",
+                                               "--script", "traditional", "--quiet", deck});
+    for (const test::Run* run : {&meanings, &readings, &cantonese})
+        EXPECT_EQ(run->exitCode, 0) << run->err;
+    EXPECT_EQ(meanings.err,
+              "Passed over 1 character this deck cannot ask: 呐 (rank 147): no answer\n");
+    EXPECT_EQ(readings.err, "");
 
-    // A rank whose answer the quiz could not ask is refused by name; the rest are made in order.
     std::vector<std::string> expected;
-    for (std::size_t rank = 1; rank <= 40; ++rank) {
-        const ChineseCharacter& c = ranked[rank - 1];
-        const std::string answer = (rank <= 30 ? c.meaning : c.pinyin).toStdString();
-        const std::string place =
-            "rank " + std::to_string(rank) + " (" + c.character.toStdString() + "): refused";
-        if ((rank <= 30 ? meanings : readings).err.find(place) == std::string::npos)
-            expected.push_back(answer);
-    }
+    for (std::size_t rank = 140; rank <= 150; ++rank)
+        if (rank != 147)
+            expected.push_back(simplified[rank - 1].meaning.toStdString());
+    for (std::size_t rank = 140; rank < 150; ++rank)
+        expected.push_back(simplified[rank - 1].pinyin.toStdString());
+    for (std::size_t rank = 1; rank <= 5; ++rank)
+        expected.push_back(traditional[rank - 1].jyutping.toStdString());
     const test::ReadDeck read = test::readDeckAsTheQuiz(folder.path());
     EXPECT_EQ(answersInOrder(read), expected);
-    EXPECT_GE(expected.size(), 35u) << meanings.err << readings.err;
+    EXPECT_EQ(std::count(expected.begin(), expected.end(), "ne5"), 3);
+    expectPictureBoxSize(read);
+}
+
+TEST(RoundTrip, AMeaningDeckAskedAgainPassesOverTheAnswersItHasAlready) {
+    TempFolder folder;
+    const QString deck = QString::fromStdString(folder.path());
+    ASSERT_EQ(test::runDeck({"chinese", "--count", "4", "--quiet", deck}).exitCode, 0);
+    const test::Run again = test::runDeck({"chinese", "--count", "5", "--dry-run", deck});
+    EXPECT_EQ(again.exitCode, 0);
+    // The count holds: five more, after the four it has.
+    EXPECT_EQ(again.out, folder / "5.not.bmp  不\n" + folder / "6.I.bmp  我\n" +
+                             folder / "7.at.bmp  在\n" + folder / "8.to have.bmp  有\n" +
+                             folder / "9.person.bmp  人\n" + "Would make 5 pictures in " +
+                             folder.path() + " (numbers 5 to 9)\n");
+    EXPECT_NE(again.err.find("Passed over 4 characters this deck cannot ask: 的 (rank 1): \"de5\" "
+                             "is the answer of a picture in the folder already;"),
+              std::string::npos)
+        << again.err;
+}
+
+TEST(RoundTrip, KanjiByMeaningOnAndKunReadings) {
+    TempFolder folder;
+    const QString deck = QString::fromStdString(folder.path());
+    for (const char* answer : {"meaning", "on", "kun"})
+        EXPECT_EQ(test::runDeck({"japanese", "--count", "4", "--answer", answer, "--quiet", deck})
+                      .exitCode,
+                  0)
+            << answer;
+    EXPECT_EQ(
+        test::runDeck({"japanese", "--grade", "1", "--lang", "fr", "--count", "2", "--quiet", deck})
+            .exitCode,
+        0);
+    const test::ReadDeck read = test::readDeckAsTheQuiz(folder.path());
+    EXPECT_EQ(answersInOrder(read),
+              (std::vector<std::string>{"day", "one", "country", "meeting", "nichi", "ichi", "koku",
+                                        "kai", "hi", "hito", "kuni", "a", "jour", "un"}));
     expectPictureBoxSize(read);
 }
 

@@ -1,9 +1,11 @@
 #include "ErrorBox.h"
 #include "fMain.h"
+#include "Metafiles.h"
 #include "RandomSource.h"
 #include "TempFolder.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <QAccessible>
@@ -12,6 +14,8 @@
 #include <QMessageBox>
 #include <qpa/qplatformaccessibility.h>
 #include <qpa/qplatformintegration.h>
+#include <QPainter>
+#include <QProcess>
 #include <QPushButton>
 #include <QTest>
 #include <QtGui/private/qguiapplication_p.h>
@@ -39,6 +43,35 @@ void drawDeck(const test::TempFolder& folder, QSize size) {
         folder,
         {{"one", Qt::blue}, {"two", Qt::green}, {"three", Qt::darkYellow}, {"four", Qt::magenta}},
         size);
+}
+
+// Four pictures of a kind ("ico", "wmf" or "emf"), each 50 x 40 with one rectangle of its own
+// colour on a transparent ground, named only in scores.txt, beside a line whose file is gone.
+const test::FilledRectangle kDrawnBox{12, 6, 36, 30, 0};
+const std::vector<std::pair<std::string, QRgb>> kDrawnDeck = {
+    {"one", 0xFF0000}, {"two", 0x00C000}, {"three", 0x0000FF}, {"four", 0xC0C000}};
+
+void drawDeckOf(const std::string& kind, const test::TempFolder& folder) {
+    std::string lines = "9.gone." + kind + "=0\r\n";
+    for (std::size_t i = 0; i < kDrawnDeck.size(); ++i) {
+        const std::string name = std::to_string(i) + "." + kDrawnDeck[i].first + "." + kind;
+        test::FilledRectangle box = kDrawnBox;
+        box.rgb = kDrawnDeck[i].second;
+        if (kind == "wmf") {
+            folder.write(name, test::wmfPicture(50, 40, box));
+        } else if (kind == "emf") {
+            folder.write(name, test::emfPicture(50, 40, box));
+        } else {
+            QImage icon(50, 40, QImage::Format_ARGB32);
+            icon.fill(Qt::transparent);
+            QPainter(&icon).fillRect(
+                QRect(QPoint(box.left, box.top), QPoint(box.right - 1, box.bottom - 1)),
+                QColor(QRgb(box.rgb)));
+            icon.save(QString::fromStdString(folder / name), "ICO");
+        }
+        lines += name + "=0\r\n";
+    }
+    folder.write("scores.txt", lines);
 }
 
 struct Window {
@@ -72,7 +105,11 @@ struct Window {
         return result;
     }
     void type(const QString& text) {
-        QTest::keyClicks(guess(), text);
+        // Key clicks go only as far as ASCII; other text arrives whole, as an input method sends
+        // it.
+        const bool ascii =
+            std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x80; });
+        ascii ? QTest::keyClicks(guess(), text) : guess()->insert(text);
         QTest::keyClick(guess(), Qt::Key_Return);
     }
     // Two wrong answers narrow the choices to the right one, which tells the answer.
@@ -347,6 +384,80 @@ private slots:
         QCOMPARE(tiny.pixel(24 + 20, 8 + 20), tiny.pixel(2, 2));
     }
 
+    void playsDecksOfIconsAndMetafilesAtTheirNaturalSize() {
+        for (const std::string kind : {"ico", "wmf", "emf"}) {
+            Window w([&](const test::TempFolder& folder) { drawDeckOf(kind, folder); }, 5);
+            for (int question = 0; question < 8; ++question) {
+                const QString answer = w.learnAnswer();
+                const auto asked =
+                    std::find_if(kDrawnDeck.begin(), kDrawnDeck.end(), [&](const auto& card) {
+                        return QString::fromStdString(card.first) == answer;
+                    });
+                QVERIFY2(asked != kDrawnDeck.end(), qPrintable(answer));
+                // The reference: the rectangle on the window's ground, at the box's corner.
+                const QImage window = w.form->grab().toImage();
+                // libwmf paints the ground white; the others leave it clear.
+                const QRgb ground = kind == "wmf" ? qRgb(255, 255, 255) : window.pixel(2, 2);
+                const QRect box(QPoint(24 + kDrawnBox.left, 8 + kDrawnBox.top),
+                                QPoint(24 + kDrawnBox.right - 1, 8 + kDrawnBox.bottom - 1));
+                int mismatches = 0;
+                for (int y = 8; y < 8 + 40; ++y)
+                    for (int x = 24; x < 24 + 50; ++x)
+                        if (box.adjusted(1, 1, -1, -1).contains(x, y))
+                            mismatches += window.pixel(x, y) != (0xFF000000 | asked->second);
+                        else if (!box.adjusted(-1, -1, 1, 1).contains(x, y))
+                            mismatches += window.pixel(x, y) != ground;
+                QVERIFY2(mismatches == 0, kind.c_str());
+                w.type(answer);
+            }
+            QVERIFY2(w.errors.isEmpty(), qPrintable(w.errors.join('\n'))); // the gone one is silent
+        }
+    }
+
+    void aPictureOfAnUnknownEndingIsReportedOnceAndSetAside() {
+        Window w(
+            [](const test::TempFolder& folder) {
+                drawDeck(folder, {10, 10});
+                QImage(10, 10, QImage::Format_RGB32)
+                    .save(QString::fromStdString(folder / "5.photo.png"));
+                folder.write("scores.txt", "5.photo.png=0\r\n");
+            },
+            3);
+        for (int question = 0; question < 30; ++question)
+            w.type(w.learnAnswer());
+        QCOMPARE(w.errors, QStringList{"Unknown picture file extension (.png)"});
+    }
+
+    void aNameNotInUtf8ShowsAndIsTypedAsWindows1252() {
+        Window w(
+            [](const test::TempFolder& folder) {
+                drawDeck(folder, {10, 10});
+                std::filesystem::rename(folder / "0.one.bmp", folder / "0.caf\xe9.bmp");
+            },
+            3);
+        const QString cafe = QString::fromUtf8("caf\xc3\xa9");
+        for (int question = 0; question < 20; ++question) {
+            if (w.pictureColor() == QColor(Qt::blue).rgb()) {
+                w.type(cafe); // right first time
+                QVERIFY(w.folder.read("scores.txt").find("0.caf\xe9.bmp=1\r\n") !=
+                        std::string::npos);
+                return;
+            }
+            w.type(QStringLiteral("?"));
+            QStringList captions;
+            for (int j = 0; j < 4; ++j)
+                captions << w.choice(j)->text();
+            QVERIFY2(captions.contains(cafe), qPrintable(captions.join(',')));
+            w.type(QStringLiteral("?"));
+            for (int j = 0; j < 4; ++j)
+                if (!w.choice(j)->isHidden()) {
+                    w.type(w.choice(j)->text());
+                    break;
+                }
+        }
+        QFAIL("the picture named in Windows-1252 was never asked");
+    }
+
     void aFailedStartUpLeavesTheDesignedWindow() {
         test::TempFolder folder;
         drawDeck(folder, {10, 10});
@@ -436,6 +547,26 @@ private slots:
         const QStringList game = firstAnswers(8);
         QCOMPARE(firstAnswers(8), game);
         QVERIFY(firstAnswers(9) != game);
+    }
+
+    void errorBoxIsCaptionedByTheNameTheProgramWasStartedBy() {
+        if (qEnvironmentVariableIsSet("QUORVALS_PRINT_TITLE")) {
+            std::printf("title=%s\n", qPrintable(ErrorBox::title()));
+            return;
+        }
+        // This program, started through a link whose name differs from the file it leads to.
+        test::TempFolder folder;
+        std::filesystem::create_symlink(QCoreApplication::applicationFilePath().toStdString(),
+                                        folder / "LinkName.x");
+        QProcess child;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("QUORVALS_PRINT_TITLE"), QStringLiteral("1"));
+        child.setProcessEnvironment(environment);
+        child.start(QString::fromStdString(folder / "LinkName.x"),
+                    {QStringLiteral("errorBoxIsCaptionedByTheNameTheProgramWasStartedBy")});
+        QVERIFY(child.waitForFinished(30000));
+        QVERIFY2(child.readAllStandardOutput().contains("title=Linkname\n"),
+                 "the caption is not the link's name");
     }
 
     void errorBoxReadsAsTheStandardOne() {

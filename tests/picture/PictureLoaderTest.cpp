@@ -1,6 +1,8 @@
 #include "PictureLoader.h"
 
 #include "BitmapFile.h"
+#include "Metafile.h"
+#include "Metafiles.h"
 #include "QuizError.h"
 #include "TempFolder.h"
 
@@ -51,6 +53,10 @@ TEST(PictureLoader, ReportsEachKindOfFailureInItsOwnWords) {
     std::filesystem::create_symlink(folder / "nowhere", folder / "dangling.bmp");
     std::filesystem::create_directory(folder / "folder.bmp");
     ::mkfifo((folder / "pipe.bmp").c_str(), 0644);
+    folder.write("damaged.ico", std::string("\0\0\1\0\1\0", 6) + "cut short");
+    folder.write("damaged.wmf", test::wmfPicture(40, 30, {1, 1, 9, 9, 0}).substr(0, 60));
+    folder.write("damaged.EMF", test::emfPicture(40, 30, {1, 1, 9, 9, 0}).substr(0, 100));
+    ::mkfifo((folder / "pipe.emf").c_str(), 0644);
 
     EXPECT_EQ(errorOf(folder / "gone.bmp"),
               "Cannot open file \"" + folder / "gone.bmp" + "\". No such file or directory");
@@ -62,6 +68,10 @@ TEST(PictureLoader, ReportsEachKindOfFailureInItsOwnWords) {
     EXPECT_EQ(errorOf(folder / "huge.bmp"), "Bitmap image is not valid");
     EXPECT_EQ(errorOf(folder / "dangling.bmp"),
               "Cannot open file \"" + folder / "dangling.bmp" + "\". No such file or directory");
+    EXPECT_EQ(errorOf(folder / "damaged.ico"), "Icon image is not valid");
+    EXPECT_EQ(errorOf(folder / "damaged.wmf"), "Metafile is not valid");
+    EXPECT_EQ(errorOf(folder / "damaged.EMF"), "Metafile is not valid");
+    EXPECT_EQ(errorOf(folder / "pipe.emf"), "Metafile is not valid");
     EXPECT_EQ(errorOf(folder / "photo.png"), "Unknown picture file extension (.png)");
     EXPECT_EQ(errorOf(folder / "noending"), "Unknown picture file extension (.)");
 }
@@ -80,6 +90,92 @@ TEST(PictureLoader, LoadsBitmapsInAnyCaseOfEndingAs32Bit) {
     EXPECT_EQ(shownIcon.format(), QImage::Format_ARGB32);
     EXPECT_EQ(shownIcon.size(), QSize(97, 20));
     EXPECT_EQ(shownIcon.pixel(96, 19), qRgb(0, 255, 0));
+}
+
+// Pixels more than a pixel away from the rectangle's edges, where smoothing may blend, match the
+// reference: the rectangle in its colour on the ground, cut to the corner on show.
+void expectRectangleDrawn(const QImage& image, QSize natural, test::FilledRectangle box,
+                          QRgb ground) {
+    ASSERT_EQ(image.size(), natural.boundedTo(kShown));
+    ASSERT_EQ(image.format(), QImage::Format_ARGB32);
+    const QRect rectangle(QPoint(box.left, box.top), QPoint(box.right - 1, box.bottom - 1));
+    int mismatches = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            if (rectangle.adjusted(-1, -1, 1, 1).contains(x, y) &&
+                !rectangle.adjusted(1, 1, -1, -1).contains(x, y))
+                continue;
+            const QRgb expected = rectangle.contains(x, y) ? QRgb(0xFF000000 | box.rgb) : ground;
+            mismatches += image.pixel(x, y) != expected ? 1 : 0;
+        }
+    EXPECT_EQ(mismatches, 0);
+}
+
+TEST(PictureLoader, DrawsMetafilesAtTheirNaturalSizeClippedToTheBox) {
+    struct Case {
+        const char* name;
+        QSize natural;
+        test::FilledRectangle box;
+    };
+    const Case cases[] = {
+        {"small.wmf", {40, 30}, {10, 5, 30, 20, 0xFF0000}},
+        {"small.EMF", {40, 30}, {10, 5, 30, 20, 0x0000FF}},
+        // Larger than the box: only its top-left corner shows, not a shrunken whole.
+        {"large.WMF", {300, 200}, {60, 50, 250, 180, 0x00FF00}},
+        {"large.emf", {300, 200}, {60, 50, 250, 180, 0x808000}},
+    };
+    TempFolder folder;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const bool windows = std::string(c.name).find(".wmf") != std::string::npos ||
+                             std::string(c.name).find(".WMF") != std::string::npos;
+        folder.write(c.name, windows
+                                 ? test::wmfPicture(c.natural.width(), c.natural.height(), c.box)
+                                 : test::emfPicture(c.natural.width(), c.natural.height(), c.box));
+        // libwmf paints the ground white; an enhanced metafile leaves it clear.
+        expectRectangleDrawn(loadPictureFile(folder / c.name, kShown), c.natural, c.box,
+                             windows ? qRgb(255, 255, 255) : QRgb(0));
+    }
+}
+
+TEST(PictureLoader, RefusesMetafilesThatWouldMakeTheRendererOverreach) {
+    const std::string wmf = test::wmfPicture(40, 30, {1, 1, 9, 9, 0});
+    const std::string emf = test::emfPicture(40, 30, {1, 1, 9, 9, 0});
+    std::string wmfRecordPastEnd = wmf;
+    wmfRecordPastEnd[wmfRecordPastEnd.size() - 6] = '\x7F'; // the end record claims 127 words
+    std::string emfRecordPastEnd = emf;
+    emfRecordPastEnd[88 + 4 + 1] = '\x10'; // the first record claims 4 KiB
+    std::string emfNoSignature = emf;
+    emfNoSignature[40] = 'X';
+    const std::string emfNoEnd = emf.substr(0, emf.size() - 20);
+    const std::string wmfNoEnd = wmf.substr(0, wmf.size() - 6);
+    const std::string hugeWmf = test::wmfPicture(30000, 30000, {1, 1, 9, 9, 0});
+    const std::string hugeEmf = test::emfPicture(30000, 30000, {1, 1, 9, 9, 0});
+    std::string padded = emf;
+    padded.resize(Metafile::kMaxFileBytes + 1, '\0');
+    const std::pair<MetafileKind, const std::string*> cases[] = {
+        {MetafileKind::Windows, &wmfRecordPastEnd},
+        {MetafileKind::Enhanced, &emfRecordPastEnd},
+        {MetafileKind::Enhanced, &emfNoSignature},
+        {MetafileKind::Enhanced, &emfNoEnd},
+        {MetafileKind::Windows, &wmfNoEnd},
+        {MetafileKind::Windows, &hugeWmf},
+        {MetafileKind::Enhanced, &hugeEmf},
+        {MetafileKind::Enhanced, &padded},
+        {MetafileKind::Windows, &emf},
+        {MetafileKind::Enhanced, &wmf},
+    };
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(i);
+        const std::string& bytes = *cases[i].second;
+        try {
+            Metafile(cases[i].first,
+                     {reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()});
+            ADD_FAILURE() << "drawn";
+        } catch (const QuizError& error) {
+            EXPECT_STREQ(error.what(), "Metafile is not valid");
+        }
+    }
 }
 
 TEST(PictureLoader, ReadsOfAHugeBitmapOnlyTheCornerOnShow) {

@@ -1,17 +1,20 @@
 #include "ChineseCharacters.h"
 
 #include "Bzip2Lines.h"
+#include "LearnerMeanings.h"
 #include "UnihanText.h"
 
 #include <algorithm>
 #include <charconv>
 #include <cstdint>
 #include <exception>
+#include <functional>
 #include <QDir>
 #include <QFile>
 #include <stdexcept>
 #include <thread>
 #include <unordered_map>
+#include <unordered_set>
 
 namespace quorvals {
 namespace {
@@ -19,6 +22,8 @@ namespace {
 // Where Unicode 15.0 keeps the fields read here.
 constexpr const char* kReadingsFile = "Unihan_Readings.txt.bz2";           // the rest
 constexpr const char* kOtherMappingsFile = "Unihan_OtherMappings.txt.bz2"; // kTGH
+constexpr const char* kVariantsFile = "Unihan_Variants.txt.bz2";           // kTraditionalVariant
+constexpr const char* kDictionaryLikeFile = "Unihan_DictionaryLikeData.txt.bz2"; // kFrequency
 
 struct UnihanLine {
     char32_t codePoint;
@@ -52,6 +57,7 @@ struct Readings {
     std::string definition;
     std::string hanyuPinlu;
     std::string mandarin;
+    std::string cantonese;
 };
 
 struct Frequency {
@@ -77,6 +83,9 @@ Frequency frequencyOf(std::string_view hanyuPinlu) {
         if (error != std::errc() || end != digitsEnd)
             continue;
         frequency.total += count;
+        // The erhua suffix, as in 那儿, is not what 儿 reads as a character.
+        if (entry.substr(0, open) == "r")
+            continue;
         if (frequency.mostFrequentReading.empty() || count > highest) {
             highest = count;
             frequency.mostFrequentReading = entry.substr(0, open);
@@ -121,6 +130,8 @@ std::unordered_map<char32_t, Readings> readingsOf(const std::string& path) {
             readings[parsed.codePoint].definition = parsed.value;
         } else if (parsed.field == "kMandarin") {
             readings[parsed.codePoint].mandarin = parsed.value;
+        } else if (parsed.field == "kCantonese") {
+            readings[parsed.codePoint].cantonese = parsed.value;
         } else if (parsed.field == "kHanyuPinlu") {
             readings[parsed.codePoint].hanyuPinlu = parsed.value;
             anyHanyuPinlu = true;
@@ -131,72 +142,199 @@ std::unordered_map<char32_t, Readings> readingsOf(const std::string& path) {
     return readings;
 }
 
-std::vector<ChineseCharacter>
-ranked(const std::unordered_map<char32_t, Readings>& readings,
-       const std::unordered_map<char32_t, std::uint32_t>& simplified) {
+// Each character's traditional forms, for the characters that have any.
+std::unordered_map<char32_t, std::vector<char32_t>> traditionalVariants(const std::string& path) {
+    std::unordered_map<char32_t, std::vector<char32_t>> variants;
+    variants.reserve(8 * 1024);
+    forEachBzip2Line(path, [&](std::string_view line) {
+        UnihanLine parsed;
+        if (!parseLine(line, parsed) || parsed.field != "kTraditionalVariant")
+            return;
+        std::vector<char32_t>& forms = variants[parsed.codePoint];
+        std::string_view value = parsed.value;
+        while (!value.empty()) {
+            const std::size_t space = value.find(' ');
+            const std::string_view entry = value.substr(0, space);
+            value.remove_prefix(space == std::string_view::npos ? value.size() : space + 1);
+            std::uint32_t codePoint = 0;
+            if (entry.size() > 2 && entry.substr(0, 2) == "U+" &&
+                std::from_chars(entry.data() + 2, entry.data() + entry.size(), codePoint, 16).ec ==
+                    std::errc() &&
+                codePoint <= 0x10FFFF)
+                forms.push_back(codePoint);
+        }
+    });
+    if (variants.empty())
+        throw std::runtime_error(path + ": the file has no kTraditionalVariant entries");
+    return variants;
+}
+
+// kFrequency: 1 for the most frequent characters to 5 for the least.
+std::unordered_map<char32_t, int> frequencyClasses(const std::string& path) {
+    std::unordered_map<char32_t, int> classes;
+    classes.reserve(8 * 1024);
+    forEachBzip2Line(path, [&](std::string_view line) {
+        UnihanLine parsed;
+        if (parseLine(line, parsed) && parsed.field == "kFrequency" && parsed.value.size() == 1 &&
+            parsed.value[0] >= '1' && parsed.value[0] <= '5')
+            classes.emplace(parsed.codePoint, parsed.value[0] - '0');
+    });
+    if (classes.empty())
+        throw std::runtime_error(path + ": the file has no kFrequency entries");
+    return classes;
+}
+
+QString textOf(char32_t codePoint) {
+    const char32_t ucs4[] = {codePoint};
+    return QString::fromUcs4(ucs4, 1);
+}
+
+std::string_view firstWord(const std::string& text) {
+    return std::string_view(text).substr(0, text.find(' '));
+}
+
+struct Database {
+    std::unordered_map<char32_t, Readings> readings;
+    std::unordered_map<char32_t, std::uint32_t> simplified;
+    // Only for traditional characters:
+    std::unordered_map<char32_t, std::vector<char32_t>> variants;
+    std::unordered_map<char32_t, int> frequencyClasses;
+
+    const Readings& readingsOf(char32_t codePoint) const {
+        static const Readings kNone;
+        const auto found = readings.find(codePoint);
+        return found == readings.end() ? kNone : found->second;
+    }
+};
+
+// The traditional form of a simplified character.
+char32_t traditionalOf(const Database& database, char32_t codePoint, const LearnerMeaning* chosen) {
+    if (chosen && !chosen->traditional.isEmpty())
+        return chosen->traditional.toUcs4().front();
+    const auto found = database.variants.find(codePoint);
+    if (found == database.variants.end())
+        return codePoint;
+    for (const char32_t form : found->second)
+        if (form != codePoint)
+            return form;
+    return codePoint;
+}
+
+std::vector<ChineseCharacter> ranked(const Database& database, ChineseScript script) {
+    const bool traditional = script == ChineseScript::Traditional;
+    const auto& table = learnerMeanings();
     struct Ranked {
         std::uint64_t total;
+        int frequencyClass; // of the traditional form, only where no count covers the character
         std::uint32_t tableNumber;
         char32_t codePoint;
-        ChineseCharacter character;
+        char32_t shown;
+        const LearnerMeaning* chosen;
+        std::string_view reading;
     };
-    static const Readings kNone;
     std::vector<Ranked> ranks;
-    ranks.reserve(simplified.size());
-    for (const auto& [codePoint, tableNumber] : simplified) {
-        const auto found = readings.find(codePoint);
-        const Readings& entry = found == readings.end() ? kNone : found->second;
+    ranks.reserve(database.simplified.size());
+    for (const auto& [codePoint, tableNumber] : database.simplified) {
+        const Readings& entry = database.readingsOf(codePoint);
         const Frequency frequency = frequencyOf(entry.hanyuPinlu);
         std::string_view reading = frequency.mostFrequentReading;
         if (reading.empty()) // kMandarin lists the customary reading first
-            reading = std::string_view(entry.mandarin).substr(0, entry.mandarin.find(' '));
-        const char32_t ucs4[] = {codePoint};
+            reading = firstWord(entry.mandarin);
+        const auto found = table.find(codePoint);
+        const LearnerMeaning* chosen = found == table.end() ? nullptr : &found->second;
+        const char32_t shown = traditional ? traditionalOf(database, codePoint, chosen) : codePoint;
+        int frequencyClass = 0;
+        if (traditional && frequency.total == 0) {
+            const auto foundClass = database.frequencyClasses.find(shown);
+            frequencyClass = foundClass == database.frequencyClasses.end() ? 6 : foundClass->second;
+        }
         ranks.push_back(
-            {frequency.total, tableNumber, codePoint,
-             ChineseCharacter{QString::fromUcs4(ucs4, 1),
-                              firstMeaning(QString::fromUtf8(entry.definition)),
-                              reading.empty() ? QString()
-                                              : pinyinWithToneNumber(QString::fromUtf8(
-                                                    reading.data(), qsizetype(reading.size())))}});
+            {frequency.total, frequencyClass, tableNumber, codePoint, shown, chosen, reading});
     }
     std::sort(ranks.begin(), ranks.end(), [](const Ranked& a, const Ranked& b) {
         if (a.total != b.total)
             return a.total > b.total;
+        if (a.frequencyClass != b.frequencyClass)
+            return a.frequencyClass < b.frequencyClass;
         return a.tableNumber != b.tableNumber ? a.tableNumber < b.tableNumber
                                               : a.codePoint < b.codePoint;
     });
     std::vector<ChineseCharacter> characters;
     characters.reserve(ranks.size());
-    for (Ranked& rank : ranks)
-        characters.push_back(std::move(rank.character));
+    std::unordered_set<char32_t> shownAlready;
+    for (const Ranked& rank : ranks) {
+        if (traditional && !shownAlready.insert(rank.shown).second)
+            continue;
+        const Readings& own = database.readingsOf(rank.shown);
+        const Readings& simplified = database.readingsOf(rank.codePoint);
+        QString meaning;
+        if (rank.chosen)
+            meaning = rank.chosen->answer;
+        else
+            meaning = firstMeaning(
+                QString::fromUtf8(own.definition.empty() ? simplified.definition : own.definition));
+        std::string_view cantonese = firstWord(own.cantonese);
+        if (cantonese.empty())
+            cantonese = firstWord(simplified.cantonese);
+        characters.push_back(ChineseCharacter{
+            textOf(rank.shown), meaning,
+            rank.reading.empty() ? QString()
+                                 : pinyinWithToneNumber(QString::fromUtf8(
+                                       rank.reading.data(), qsizetype(rank.reading.size()))),
+            QString::fromUtf8(cantonese.data(), qsizetype(cantonese.size()))});
+    }
     return characters;
+}
+
+// Runs the readers side by side, as decompression is nearly all of the time; the first error
+// is thrown once all have ended.
+void readSideBySide(const std::vector<std::function<void()>>& readers) {
+    std::vector<std::exception_ptr> errors(readers.size());
+    std::vector<std::thread> threads;
+    for (std::size_t i = 1; i < readers.size(); ++i)
+        threads.emplace_back([&, i] {
+            try {
+                readers[i]();
+            } catch (...) {
+                errors[i] = std::current_exception();
+            }
+        });
+    try {
+        readers[0]();
+    } catch (...) {
+        errors[0] = std::current_exception();
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+    for (const std::exception_ptr& error : errors)
+        if (error)
+            std::rethrow_exception(error);
 }
 
 } // namespace
 
-std::vector<ChineseCharacter> rankedChineseCharacters(const QString& unihanFolder) {
+std::vector<ChineseCharacter> rankedChineseCharacters(const QString& unihanFolder,
+                                                      ChineseScript script) {
     try {
-        // The two files decompress side by side; decompression is nearly all of the time.
-        std::unordered_map<char32_t, std::uint32_t> simplified;
-        std::exception_ptr simplifiedError;
-        std::thread otherMappings([&] {
-            try {
-                simplified = simplifiedCharacters(pathOf(unihanFolder, kOtherMappingsFile));
-            } catch (...) {
-                simplifiedError = std::current_exception();
-            }
-        });
-        std::unordered_map<char32_t, Readings> readings;
-        try {
-            readings = readingsOf(pathOf(unihanFolder, kReadingsFile));
-        } catch (...) {
-            otherMappings.join();
-            throw;
+        Database database;
+        std::vector<std::function<void()>> readers = {
+            [&] { database.readings = readingsOf(pathOf(unihanFolder, kReadingsFile)); },
+            [&] {
+                database.simplified =
+                    simplifiedCharacters(pathOf(unihanFolder, kOtherMappingsFile));
+            },
+        };
+        if (script == ChineseScript::Traditional) {
+            readers.push_back([&] {
+                database.variants = traditionalVariants(pathOf(unihanFolder, kVariantsFile));
+            });
+            readers.push_back([&] {
+                database.frequencyClasses =
+                    frequencyClasses(pathOf(unihanFolder, kDictionaryLikeFile));
+            });
         }
-        otherMappings.join();
-        if (simplifiedError)
-            std::rethrow_exception(simplifiedError);
-        return ranked(readings, simplified);
+        readSideBySide(readers);
+        return ranked(database, script);
     } catch (const std::runtime_error& error) {
         throw std::runtime_error(std::string("Cannot read the Unihan database: ") + error.what() +
                                  ". Debian's unicode-data package installs it.");

@@ -1,5 +1,6 @@
 #include "composer/QuestionComposer.h"
 
+#include "AtomicFile.h"
 #include "IntegerText.h"
 #include "QuizError.h"
 #include "RandomSource.h"
@@ -29,6 +30,9 @@ void QuestionComposer::recordResult(const std::string& name, int score, int chan
     FScores.setValueOf(name, integerToText(std::max(0, saturatingAdd(score, change))));
     try {
         FScoreFile.save(FScores);
+    } catch (const UnflushedError& error) {
+        // The file holds the new score: the answer counts, and the quiz moves on.
+        noteFailure(error);
     } catch (...) {
         FScores.restore(before);
         throw;

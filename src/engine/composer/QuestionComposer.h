@@ -16,9 +16,10 @@ class RandomSource;
 class ScoreFile;
 class ScoreStore;
 
-// What NextQuestion raises after a picture failed to load or a score failed to convert: the
-// first such failure. The failing picture or line was set aside, and the question composed again
-// without it, unless too few pictures were left.
+// What NextQuestion raises after a picture failed to load or a score failed to convert, or a save
+// put the new score in place but failed to flush it: the first such failure. The failing picture
+// or line was set aside, and the question composed again without it, unless too few pictures
+// were left.
 class SetAsideError : public QuizError {
 public:
     SetAsideError(const std::string& message, bool questionComposed)

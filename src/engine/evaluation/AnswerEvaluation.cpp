@@ -27,14 +27,15 @@ void AnswerEvaluation::Button5Click() {
     } else {
         FComposer.setPendingChange(kMistake);
         for (ChoiceButton* button : FChoiceButtons)
-            button->setVisible(button->caption() == answer);
+            button->setVisible(typedAnswerMatches(button->caption(), answer));
     }
     // Reached only when no error came out of NextQuestion: a failed save keeps the typed text.
     FControls.clearGuess();
 }
 
 void AnswerEvaluation::Button1Click(const ChoiceButton& sender) {
-    if (sender.caption() == FComposer.AnswerOf(FComposer.Tag())) {
+    // A caption is the answer by the comparison a typed answer meets.
+    if (typedAnswerMatches(sender.caption(), FComposer.AnswerOf(FComposer.Tag()))) {
         FComposer.NextQuestion(FComposer.pendingChange());
         return;
     }

@@ -113,7 +113,7 @@ TEST_F(AnswerCases, OnlyTheExactBytesAreRight) {
     }
 }
 
-TEST_F(AnswerCases, TypedTextMatchesInComposedFormAndOtherwiseByTheBytes) {
+TEST_F(AnswerCases, TypedTextMatchesInComposedFormAndNamesNotInUtf8AsWindows1252) {
     const std::string composed = "caf\xc3\xa9", decomposed = "cafe\xcc\x81";
     const struct {
         std::string answer, typed;
@@ -126,7 +126,9 @@ TEST_F(AnswerCases, TypedTextMatchesInComposedFormAndOtherwiseByTheBytes) {
         {decomposed, composed + " ", false},
         {"\xef\xac\x81", "fi", false}, // a compatibility form is another text
         {"\xff\xfe", "\xff\xfe", true},
-        {"\xff\xfe", "\xef\xbf\xbd\xef\xbf\xbd", false}, // not UTF-8: never decoded
+        {"caf\xe9", composed, true},                            // not UTF-8: Windows-1252
+        {"\x80\x9f\x81", "\xe2\x82\xac\xc5\xb8\xc2\x81", true}, // its own letters; a gap is C1
+        {"\xff\xfe", "\xef\xbf\xbd\xef\xbf\xbd", false},        // never replacement characters
         {"e\xcc\x81\xff", "\xc3\xa9\xff", false},
     };
     for (const auto& c : cases) {
@@ -167,18 +169,26 @@ TEST_F(AnswerCases, AnEmptyAnswerTextTakesAnEmptyBox) {
     EXPECT_EQ(engine->scores().valueOf("p01..bmp"), "1");
 }
 
+// The same answer in the same bytes, or the same text in two normalisation forms: choices and
+// narrowing compare as typed answers do.
 TEST_F(AnswerCases, TwoOptionsWithTheSameAnswerAreBothRightAndBothStayAfterNarrowing) {
-    std::vector<std::string> lines = fifteenPictures(1);
-    lines[0] = "p00.same.bmp=1";
-    lines[3] = "p03.same.bmp=1";
-    startQuiz(lines, inOrder(0));
-    controls.guess = "x";
-    engine->Button5Click();
-    engine->Button5Click();
-    EXPECT_EQ(controls.visibility(), (Shown{true, false, false, true}));
+    const std::pair<std::string, std::string> cases[] = {{"same", "same"},
+                                                         {"caf\xc3\xa9", "cafe\xcc\x81"}};
+    for (const auto& [shown, other] : cases) {
+        SCOPED_TRACE(other);
+        std::vector<std::string> lines = fifteenPictures(1);
+        lines[0] = "p00." + shown + ".bmp=1";
+        lines[3] = "p03." + other + ".bmp=1";
+        startQuiz(lines, inOrder(0));
+        controls.guess = "x";
+        engine->Button5Click();
+        engine->Button5Click();
+        EXPECT_EQ(controls.visibility(), (Shown{true, false, false, true}));
 
-    engine->Button1Click(controls.buttons[3]);
-    EXPECT_EQ(engine->scores().valueOf("p00.same.bmp"), "0");
+        engine->Button1Click(controls.buttons[3]);
+        EXPECT_FALSE(controls.red);
+        EXPECT_EQ(engine->scores().valueOf("p00." + shown + ".bmp"), "0");
+    }
 }
 
 TEST_F(AnswerCases, AWrongChoiceLeavesButtonsAndAnswerBoxAlone) {

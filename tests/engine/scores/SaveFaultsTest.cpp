@@ -193,6 +193,39 @@ TEST_F(SaveFaults, AnAnswerSavedAfterFailedTriesCountsOnce) {
     }
 }
 
+// Once the rename has put the new file in place, a failure to flush the folder is reported, but
+// the answer counts: memory, file and the question on show agree.
+TEST_F(SaveFaults, AFlushThatFailsAfterTheRenameCountsTheAnswerAndMovesOn) {
+    bool failing = false;
+    SystemCalls calls = SystemCalls::real();
+    calls.fsync = [&failing](int fd) {
+        struct stat status {};
+        if (failing && ::fstat(fd, &status) == 0 && S_ISDIR(status.st_mode)) {
+            errno = EIO;
+            return -1;
+        }
+        return ::fsync(fd);
+    };
+    std::deque<int> draws = inOrder(1);
+    for (int draw : {4, 5, 6, 7, 0}) // the next question: options 4 to 7, the answer on slot 0
+        draws.push_back(draw);
+    startQuiz(fifteenPictures(0), draws, calls);
+    controls.guess = answer();
+    failing = true;
+    try {
+        engine->Button5Click();
+        FAIL() << "the failed flush went unreported";
+    } catch (const QuizError& error) {
+        EXPECT_EQ(error.what(),
+                  "Cannot create file \"" + folder / "scores.txt" + "\". Input/output error");
+    }
+    EXPECT_EQ(engine->scores().valueOf("p01.a01.bmp"), "1");
+    EXPECT_EQ(storeBytes(), folder.read("scores.txt"));
+    EXPECT_EQ(shownName(), "p04.a04.bmp");
+    EXPECT_EQ(controls.guess, "");
+    EXPECT_EQ(controls.visibility(), std::vector<bool>(4, false));
+}
+
 // Whether a save may replace "scores.txt" follows whether the file itself may be written.
 TEST_F(SaveFaults, ASaveGoesWhereWritingTheFileInPlaceWouldAndNowhereElse) {
     struct Case {

@@ -10,6 +10,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 
 namespace quorvals {
 namespace {
@@ -68,6 +69,45 @@ TEST(ScoreFile, KeepsOnlyThePermissionBitsOfTheFileItReplaces) {
         EXPECT_EQ(status.st_mode & 07777, kept) << std::oct << old;
         EXPECT_EQ(folder.read("scores.txt"), "a=2\r\n");
     }
+}
+
+// Who may read the scores stays as the user set it, and so do the notes the user put on the file.
+TEST(ScoreFile, KeepsTheAccessControlListAndTheUsersExtendedAttributes) {
+    TempFolder folder;
+    folder.write("scores.txt", "a=1\r\n");
+    const std::string path = folder / "scores.txt";
+    // user::rw-, user:nobody:r--, group::r--, mask::r--, other::---
+    const unsigned char acl[] = {2,    0,    0,    0,    1,    0,    6,    0,    0xFF, 0xFF, 0xFF,
+                                 0xFF, 2,    0,    4,    0,    0xFE, 0xFF, 0,    0,    4,    0,
+                                 4,    0,    0xFF, 0xFF, 0xFF, 0xFF, 0x10, 0,    4,    0,    0xFF,
+                                 0xFF, 0xFF, 0xFF, 0x20, 0,    0,    0,    0xFF, 0xFF, 0xFF, 0xFF};
+    if (::setxattr(path.c_str(), "system.posix_acl_access", acl, sizeof acl, 0) != 0 ||
+        ::setxattr(path.c_str(), "user.note", "kept", 4, 0) != 0)
+        GTEST_SKIP() << "no access control lists or user attributes here: " << std::strerror(errno);
+    ScoreStore store;
+    store.loadText("a=2");
+    ScoreFile(folder.path()).save(store);
+
+    EXPECT_EQ(folder.read("scores.txt"), "a=2\r\n");
+    char value[256] = {};
+    ASSERT_EQ(::getxattr(path.c_str(), "system.posix_acl_access", value, sizeof value),
+              ssize_t(sizeof acl));
+    EXPECT_EQ(std::memcmp(value, acl, sizeof acl), 0);
+    ASSERT_EQ(::getxattr(path.c_str(), "user.note", value, sizeof value), 4);
+    EXPECT_EQ(std::string(value, 4), "kept");
+}
+
+TEST(ScoreFile, AFileWithAnotherHardLinkIsWrittenInPlaceSoBothNamesHoldTheScores) {
+    TempFolder folder;
+    folder.write("scores.txt", "a=1\r\n");
+    std::filesystem::create_hard_link(folder / "scores.txt", folder / "backup.txt");
+    ScoreStore store;
+    store.loadText("a=2");
+    ScoreFile(folder.path()).save(store);
+
+    EXPECT_EQ(folder.read("scores.txt"), "a=2\r\n");
+    EXPECT_EQ(folder.read("backup.txt"), "a=2\r\n");
+    EXPECT_EQ(std::filesystem::hard_link_count(folder / "scores.txt"), 2u);
 }
 
 // A link named "scores.txt" stays a link, and its target, wherever it is, receives the scores.

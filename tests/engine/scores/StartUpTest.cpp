@@ -116,6 +116,36 @@ TEST_F(StartUp, SkipsNamesWithAnEqualsSignAndNeverDrawsWhatIsNotAPicture) {
         EXPECT_TRUE(inPlay.contains(name)) << name;
 }
 
+TEST_F(StartUp, DrawsAnyLineWhoseNameIsAFileWhateverItsEndingAndEntersOnlyBitmaps) {
+    folder.write("scores.txt", "5.cat.ico=0\r\n6.OWL.wmf=1\r\n7.x.png=0\r\n8.y.emf=2\r\n"
+                               "9.gone.ico=0\r\n10.folder.wmf=0\r\n");
+    folder.touch({"5.cat.ico", "6.owl.wmf", "7.x.png", "8.y.emf", "12.new.ico"});
+    std::filesystem::create_directory(folder / "10.folder.wmf");
+
+    engine.FormCreate();
+
+    EXPECT_EQ(engine.scores().count(), 6); // nothing but bitmaps is entered
+    const WorkingSet& inPlay = engine.composer().workingSet();
+    ASSERT_EQ(inPlay.count(), 4);
+    for (const char* name : {"5.cat.ico", "6.OWL.wmf", "7.x.png", "8.y.emf"})
+        EXPECT_TRUE(inPlay.contains(name)) << name;
+}
+
+TEST_F(StartUp, ADeckOfIconsNamedOnlyInTheScoreFileIsPlayed) {
+    std::string lines;
+    for (int i = 1; i <= 20; ++i) {
+        const std::string name = std::to_string(i) + ".icon" + std::to_string(i) + ".ico";
+        folder.touch({name});
+        lines += name + "=0\r\n";
+    }
+    folder.write("scores.txt", lines);
+
+    engine.FormCreate();
+
+    EXPECT_EQ(engine.composer().workingSet().count(), 15);
+    EXPECT_NE(controls.picture.find(".ico"), std::string::npos) << controls.picture;
+}
+
 TEST_F(StartUp, AScoreFileThatCannotBeOpenedStopsStartUp) {
     folder.touch({"1.a.bmp", "2.b.bmp", "3.c.bmp", "4.d.bmp"});
     std::filesystem::create_directory(folder / "scores.txt");

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <map>
+#include <QString>
+#include <QStringList>
+#include <vector>
+
+namespace quorvals {
+
+struct Kanji {
+    QString literal;
+    int frequency = 0; // its rank among the 2,500 most used in newspapers; 0 when not among them
+    int grade = 0;     // 1-6 Kyōiku, 8 the rest of the Jōyō, 9-10 Jinmeiyō; 0 none
+    int jlpt = 0;      // the old Japanese-Language Proficiency Test level, 4 (easiest) to 1; 0 none
+    QStringList on;    // katakana, in the order of the file
+    QStringList kun;   // hiragana, "." before okurigana, "-" for a prefix or suffix
+    std::map<QString, QStringList> meanings; // by language: "en", "fr", "es", "pt"
+};
+
+inline const QString kKanjidicPath = QStringLiteral("/usr/share/edict/kanjidic2.xml.gz");
+
+// Every character of KANJIDIC2 (gzip-compressed XML, as Debian's kanjidic-xml installs it), in
+// the order of the file. Throws std::runtime_error with a message naming the file when it is
+// missing, damaged or not KANJIDIC2.
+std::vector<Kanji> readKanjidic(const QString& path = kKanjidicPath);
+
+} // namespace quorvals

@@ -1,0 +1,342 @@
+#include "Metafile.h"
+
+#include "QuizError.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <emf2svg.h>
+#include <libwmf/api.h>
+#include <libwmf/gd.h>
+#include <QByteArray>
+#include <QPainter>
+#include <QSvgRenderer>
+#include <uemf_safe.h>
+#include <utility>
+#include <vector>
+
+namespace quorvals {
+namespace {
+
+constexpr double kDotsPerInch = 96;
+constexpr double kPointsPerInch = 72;
+// What libwmf may allocate for one file, and the SVG libemf2svg may make of one.
+constexpr std::size_t kMaxLibraryBytes = std::size_t{256} << 20;
+constexpr std::size_t kMaxSvgBytes = std::size_t{64} << 20;
+
+[[noreturn]] void notValid() {
+    throw QuizError("Metafile is not valid");
+}
+
+std::uint32_t u32(std::span<const std::uint8_t> bytes, std::size_t at) {
+    return std::uint32_t(bytes[at]) | std::uint32_t(bytes[at + 1]) << 8 |
+           std::uint32_t(bytes[at + 2]) << 16 | std::uint32_t(bytes[at + 3]) << 24;
+}
+
+std::uint16_t u16(std::span<const std::uint8_t> bytes, std::size_t at) {
+    return std::uint16_t(bytes[at] | bytes[at + 1] << 8);
+}
+
+std::int32_t i32(std::span<const std::uint8_t> bytes, std::size_t at) {
+    return static_cast<std::int32_t>(u32(bytes, at));
+}
+
+QSize checkedSize(double width, double height) {
+    const long w = std::lround(width), h = std::lround(height);
+    if (!(w > 0 && h > 0 && w <= Metafile::kMaxSide && h <= Metafile::kMaxSide))
+        notValid();
+    return {int(w), int(h)};
+}
+
+// --- Windows metafiles, through libwmf -------------------------------------------------------
+
+constexpr std::uint32_t kPlaceableKey = 0x9AC6CDD7;
+constexpr std::size_t kPlaceableBytes = 22;
+
+// The records must lie inside the file and end with the end record: libwmf then never reads past
+// what it was given.
+void walkWindowsRecords(std::span<const std::uint8_t> bytes) {
+    std::size_t at = bytes.size() >= 4 && u32(bytes, 0) == kPlaceableKey ? kPlaceableBytes : 0;
+    if (bytes.size() < at + 18)
+        notValid();
+    const std::uint16_t type = u16(bytes, at), headerWords = u16(bytes, at + 2);
+    if ((type != 1 && type != 2) || headerWords != 9)
+        notValid();
+    at += 18;
+    for (;;) {
+        if (bytes.size() - at < 6)
+            notValid();
+        const std::uint64_t size = std::uint64_t(u32(bytes, at)) * 2;
+        if (size < 6 || size > bytes.size() - at)
+            notValid();
+        if (u16(bytes, at + 4) == 0x0000)
+            return;
+        at += size;
+    }
+}
+
+// libwmf takes its memory through these, so that a file cannot make it take more than the cap.
+struct Allowance {
+    std::size_t used = 0;
+};
+
+constexpr std::size_t kBlockHeader = alignof(std::max_align_t);
+
+void* allowanceAllocate(void* context, void* old, std::size_t size) {
+    auto& allowance = *static_cast<Allowance*>(context);
+    std::size_t oldSize = 0;
+    unsigned char* block = nullptr;
+    if (old) {
+        block = static_cast<unsigned char*>(old) - kBlockHeader;
+        std::memcpy(&oldSize, block, sizeof oldSize);
+    }
+    if (size > kMaxLibraryBytes || allowance.used - oldSize + size > kMaxLibraryBytes)
+        return nullptr;
+    auto* grown = static_cast<unsigned char*>(std::realloc(block, size + kBlockHeader));
+    if (!grown)
+        return nullptr;
+    allowance.used = allowance.used - oldSize + size;
+    std::memcpy(grown, &size, sizeof size);
+    return grown + kBlockHeader;
+}
+
+void* wmfAllocate(void* context, std::size_t size) {
+    return allowanceAllocate(context, nullptr, size);
+}
+
+void* wmfReallocate(void* context, void* mem, std::size_t size) {
+    return allowanceAllocate(context, mem, size);
+}
+
+void wmfRelease(void* context, void* mem) {
+    if (!mem)
+        return;
+    auto* block = static_cast<unsigned char*>(mem) - kBlockHeader;
+    std::size_t size = 0;
+    std::memcpy(&size, block, sizeof size);
+    static_cast<Allowance*>(context)->used -= size;
+    std::free(block);
+}
+
+// One run of libwmf over a file; it frees all it allocated, the picture included, when it goes.
+class WindowsPlayer {
+public:
+    explicit WindowsPlayer(std::span<const std::uint8_t> bytes) {
+        wmfAPI_Options options{};
+        options.context = &FAllowance;
+        options.malloc = wmfAllocate;
+        options.realloc = wmfReallocate;
+        options.free = wmfRelease;
+        options.function = wmf_gd_function;
+        const unsigned long flags = WMF_OPT_ALLOC | WMF_OPT_FUNCTION | WMF_OPT_IGNORE_NONFATAL |
+                                    WMF_OPT_NO_ERROR | WMF_OPT_NO_DEBUG;
+        const wmf_error_t created = wmf_api_create(&FApi.api, flags, &options);
+        // It reads through a pointer it does not write to.
+        if (created != wmf_E_None ||
+            wmf_mem_open(FApi, const_cast<unsigned char*>(bytes.data()), long(bytes.size())) !=
+                wmf_E_None ||
+            wmf_scan(FApi, 0, &FBounds) != wmf_E_None)
+            notValid();
+    }
+    WindowsPlayer(const WindowsPlayer&) = delete;
+    WindowsPlayer& operator=(const WindowsPlayer&) = delete;
+
+    QSize displaySize() {
+        unsigned int width = 0, height = 0;
+        if (wmf_display_size(FApi, &width, &height, kDotsPerInch, kDotsPerInch) != wmf_E_None)
+            notValid();
+        return checkedSize(width, height);
+    }
+    // The drawing's bounds, in points.
+    QRectF bounds() const {
+        return QRectF(QPointF(FBounds.TL.x, FBounds.TL.y), QPointF(FBounds.BR.x, FBounds.BR.y));
+    }
+
+    // The part of the picture in this box, in points, drawn onto a canvas of the given size.
+    QImage draw(QRectF box, QSize canvas) {
+        wmf_gd_t* device = WMF_GD_GetData(FApi.api);
+        // Handed over as PNG through the sink: the library keeps no picture of its own to leak.
+        device->type = wmf_gd_png;
+        device->flags |= WMF_GD_OUTPUT_MEMORY | WMF_GD_OWN_BUFFER;
+        QByteArray png;
+        device->sink.context = &png;
+        device->sink.function = [](void* context, char* buffer, int length) {
+            static_cast<QByteArray*>(context)->append(buffer, length);
+            return length;
+        };
+        device->bbox.TL = {float(box.left()), float(box.top())};
+        device->bbox.BR = {float(box.right()), float(box.bottom())};
+        device->width = unsigned(canvas.width());
+        device->height = unsigned(canvas.height());
+        wmfD_Rect played = device->bbox;
+        if (wmf_play(FApi, 0, &played) != wmf_E_None)
+            notValid();
+        const QImage image = QImage::fromData(png, "PNG");
+        if (image.size() != canvas)
+            notValid();
+        return image.convertToFormat(QImage::Format_ARGB32);
+    }
+
+private:
+    // Goes even when the constructor fails half way.
+    struct Api {
+        wmfAPI* api = nullptr;
+        ~Api() {
+            if (api)
+                wmf_api_destroy(api);
+        }
+        operator wmfAPI*() const { return api; } // NOLINT(google-explicit-constructor)
+    };
+
+    Allowance FAllowance;
+    Api FApi;
+    wmfD_Rect FBounds{};
+};
+
+// What of a Windows metafile is drawn, in points: a placeable file's frame, which starts at the
+// origin; without one, the drawing's own bounds are all there is.
+QRectF windowsFrame(std::span<const std::uint8_t> bytes, WindowsPlayer& player) {
+    if (u32(bytes, 0) != kPlaceableKey)
+        return player.bounds();
+    const double inch = u16(bytes, 14);
+    if (inch <= 0)
+        notValid();
+    const double width = double(std::int16_t(u16(bytes, 10))) - std::int16_t(u16(bytes, 6));
+    const double height = double(std::int16_t(u16(bytes, 12))) - std::int16_t(u16(bytes, 8));
+    return QRectF(0, 0, width * kPointsPerInch / inch, height * kPointsPerInch / inch);
+}
+
+// --- Enhanced metafiles, through libemf2svg ----------------------------------------------------
+
+constexpr std::uint32_t kEmfHeader = 1, kEmfEnd = 14, kEmfSignature = 0x464D4520;
+constexpr std::size_t kEmfHeaderBytes = 88;
+
+// Every record, the header's included, must be whole and pass libuemf's own check of what it
+// points to: libemf2svg trusts the sizes and offsets it reads. Returns the bytes up to the end
+// record.
+std::size_t walkEnhancedRecords(std::span<const std::uint8_t> bytes) {
+    if (bytes.size() < kEmfHeaderBytes || u32(bytes, 0) != kEmfHeader ||
+        u32(bytes, 40) != kEmfSignature)
+        notValid();
+    std::size_t at = 0;
+    for (;;) {
+        if (bytes.size() - at < 8)
+            notValid();
+        const std::uint32_t type = u32(bytes, at), size = u32(bytes, at + 4);
+        if (size < 8 || size % 4 != 0 || size > bytes.size() - at ||
+            (at == 0 && size < kEmfHeaderBytes) || (at > 0 && type == kEmfHeader))
+            notValid();
+        if (!U_emf_record_safe(reinterpret_cast<const char*>(bytes.data() + at)))
+            notValid();
+        at += size;
+        if (type == kEmfEnd)
+            return at;
+    }
+}
+
+// The bounds of the drawing, in device pixels, both edges inclusive.
+QSizeF enhancedBounds(std::span<const std::uint8_t> bytes) {
+    const double width = double(i32(bytes, 16)) - i32(bytes, 8) + 1;
+    const double height = double(i32(bytes, 20)) - i32(bytes, 12) + 1;
+    // libemf2svg divides by the bounds less one pixel.
+    if (!(width > 1 && height > 1))
+        notValid();
+    return {width, height};
+}
+
+QSize enhancedSize(std::span<const std::uint8_t> bytes, QSizeF bounds) {
+    // The frame is in hundredths of a millimetre.
+    const double frameWidth = double(i32(bytes, 32)) - i32(bytes, 24);
+    const double frameHeight = double(i32(bytes, 36)) - i32(bytes, 28);
+    if (frameWidth > 0 && frameHeight > 0)
+        return checkedSize(frameWidth * kDotsPerInch / 2540, frameHeight * kDotsPerInch / 2540);
+    return checkedSize(bounds.width(), bounds.height());
+}
+
+QByteArray enhancedToSvg(std::span<const std::uint8_t> bytes, QSize& natural) {
+    const std::size_t length = walkEnhancedRecords(bytes);
+    const QSizeF bounds = enhancedBounds(bytes);
+    natural = enhancedSize(bytes, bounds);
+    // It reads the records only; EMF+ comments are left to their EMF fallback.
+    std::vector<char> contents(bytes.begin(), bytes.begin() + std::ptrdiff_t(length));
+    generatorOptions options{};
+    options.nameSpace = const_cast<char*>("");
+    options.svgDelimiter = true;
+    options.emfplus = false;
+    // It scales the bounds less a pixel to this width: a device pixel becomes a pixel of the
+    // natural size.
+    const double scale = natural.width() / bounds.width();
+    options.imgWidth = scale * (bounds.width() - 1);
+    options.imgHeight = scale * (bounds.height() - 1);
+    char* svg = nullptr;
+    std::size_t svgLength = 0;
+    const int converted = emf2svg(contents.data(), contents.size(), &svg, &svgLength, &options);
+    const QByteArray text = svg && converted && svgLength <= kMaxSvgBytes
+                                ? QByteArray(svg, qsizetype(svgLength))
+                                : QByteArray();
+    std::free(svg);
+    if (text.isEmpty())
+        notValid();
+    return text;
+}
+
+} // namespace
+
+Metafile::Metafile(MetafileKind kind, std::span<const std::uint8_t> bytes) : FKind(kind) {
+    if (bytes.size() > kMaxFileBytes)
+        notValid();
+    if (kind == MetafileKind::Windows) {
+        // The records are walked first: libwmf then never reads past what it was given.
+        walkWindowsRecords(bytes);
+        FBytes.assign(bytes.begin(), bytes.end());
+        auto player = std::make_shared<WindowsPlayer>(FBytes);
+        FNatural = player->displaySize();
+        FFrame = windowsFrame(FBytes, *player);
+        if (FFrame.isEmpty())
+            notValid();
+        FScanned = std::move(player);
+        return;
+    }
+    FRenderer = std::make_shared<QSvgRenderer>(enhancedToSvg(bytes, FNatural));
+    if (!FRenderer->isValid())
+        notValid();
+}
+
+// The player that read the file, for the first drawing: setting libwmf up takes longer than
+// drawing; later drawings play the file afresh.
+std::shared_ptr<void> Metafile::playerFor() const {
+    if (FScanned)
+        return std::exchange(FScanned, nullptr);
+    return std::make_shared<WindowsPlayer>(FBytes);
+}
+
+QImage Metafile::drawCorner(QSize shown) const {
+    const QSize canvas = FNatural.boundedTo(shown);
+    if (FKind == MetafileKind::Windows) {
+        const QRectF corner(FFrame.topLeft(),
+                            QSizeF(FFrame.width() * canvas.width() / FNatural.width(),
+                                   FFrame.height() * canvas.height() / FNatural.height()));
+        return std::static_pointer_cast<WindowsPlayer>(playerFor())->draw(corner, canvas);
+    }
+    // The SVG is the natural size, but for what the library rounded.
+    return drawSvg(canvas, FRenderer->viewBoxF());
+}
+
+QImage Metafile::drawScaled(QSize size) const {
+    if (FKind == MetafileKind::Windows)
+        return std::static_pointer_cast<WindowsPlayer>(playerFor())->draw(FFrame, size);
+    return drawSvg(size, QRectF(QPointF(0, 0), QSizeF(size)));
+}
+
+QImage Metafile::drawSvg(QSize canvas, QRectF drawn) const {
+    QImage image(canvas, QImage::Format_ARGB32_Premultiplied);
+    if (image.isNull())
+        notValid();
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    FRenderer->render(&painter, drawn);
+    painter.end();
+    return image.convertToFormat(QImage::Format_ARGB32);
+}
+
+} // namespace quorvals
