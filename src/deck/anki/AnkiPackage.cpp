@@ -6,6 +6,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <functional>
+#include <memory>
 #include <QDir>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -123,29 +124,26 @@ struct AnkiPackage::Zip {
     // Streams an entry's bytes to out, refusing it beyond limit.
     void read(std::uint64_t index, std::uint64_t limit,
               const std::function<void(std::string_view)>& out) const {
-        zip_file_t* file = zip_fopen_index(archive, index, 0);
+        // Closed however the reading ends: `out` may refuse the expansion too.
+        const std::unique_ptr<zip_file_t, int (*)(zip_file_t*)> file(
+            zip_fopen_index(archive, index, 0), zip_fclose);
         if (!file)
             throw AnkiError("the entry \"" + nameOf(index) + "\" cannot be read (" +
                             zip_strerror(archive) + ")");
         std::string buffer(kChunk, '\0');
         std::uint64_t total = 0;
         for (;;) {
-            const zip_int64_t got = zip_fread(file, buffer.data(), buffer.size());
-            if (got < 0) {
-                const std::string reason = zip_file_strerror(file);
-                zip_fclose(file);
-                throw AnkiError("the entry \"" + nameOf(index) + "\" is damaged (" + reason + ")");
-            }
+            const zip_int64_t got = zip_fread(file.get(), buffer.data(), buffer.size());
+            if (got < 0)
+                throw AnkiError("the entry \"" + nameOf(index) + "\" is damaged (" +
+                                zip_file_strerror(file.get()) + ")");
             if (got == 0)
                 break;
             total += std::uint64_t(got);
-            if (total > limit) {
-                zip_fclose(file);
+            if (total > limit)
                 zipBomb("the entry \"" + nameOf(index) + "\"", limit);
-            }
             out(std::string_view(buffer.data(), std::size_t(got)));
         }
-        zip_fclose(file);
     }
 
     QByteArray readWhole(std::uint64_t index, std::uint64_t limit) const {
