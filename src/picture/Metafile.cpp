@@ -211,6 +211,22 @@ QRectF windowsFrame(std::span<const std::uint8_t> bytes, WindowsPlayer& player) 
 constexpr std::uint32_t kEmfHeader = 1, kEmfEnd = 14, kEmfSignature = 0x464D4520;
 constexpr std::size_t kEmfHeaderBytes = 88;
 
+// The header's description (UTF-16, which libemf2svg converts wherever its offset is not 0,
+// reading to a NUL when its length is 0) and pixel format must lie inside it: libuemf's check of
+// the header leaves both to the reader.
+void checkEnhancedHeader(std::span<const std::uint8_t> header) {
+    const auto inside = [&](std::uint64_t offset, std::uint64_t length) {
+        return offset >= kEmfHeaderBytes && offset + length <= header.size();
+    };
+    const std::uint32_t characters = u32(header, 60), description = u32(header, 64);
+    if (description != 0 &&
+        (characters == 0 ? !inside(description, 2) || u16(header, description) != 0
+                         : !inside(description, std::uint64_t(characters) * 2)))
+        notValid();
+    if (header.size() >= 100 && u32(header, 88) != 0 && !inside(u32(header, 92), u32(header, 88)))
+        notValid();
+}
+
 // Every record, the header's included, must be whole and pass libuemf's own check of what it
 // points to: libemf2svg trusts the sizes and offsets it reads. Returns the bytes up to the end
 // record.
@@ -228,6 +244,8 @@ std::size_t walkEnhancedRecords(std::span<const std::uint8_t> bytes) {
             notValid();
         if (!U_emf_record_safe(reinterpret_cast<const char*>(bytes.data() + at)))
             notValid();
+        if (at == 0)
+            checkEnhancedHeader(bytes.subspan(0, size));
         at += size;
         if (type == kEmfEnd)
             return at;
