@@ -268,11 +268,13 @@ Encoded encode(const Drawing& drawing, bool dryRun) {
 class DrawingThreads {
 public:
     DrawingThreads() {
+        // One a core: the thread that writes mostly waits on them or on the disk, so it needs no
+        // core of its own. Beyond three, the writing thread and the disk are what limit.
         const unsigned cores = std::max(2u, std::thread::hardware_concurrency());
         // Started with the signals held, which they inherit: Ctrl-C then always reaches the
         // thread that writes, and waits there until the file in hand is whole.
         const SignalsHeld held;
-        for (unsigned i = 0; i < std::min(cores - 1, 3u); ++i)
+        for (unsigned i = 0; i < std::min(cores, 3u); ++i)
             FThreads.emplace_back([this] { work(); });
     }
     ~DrawingThreads() {
