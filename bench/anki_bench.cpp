@@ -5,6 +5,7 @@
 // is set beside the package's largest entry.
 // Usage: anki_bench QUORVALS_DECK [NOTES] [RUNS]   (10000 notes, 3 runs; in $TMPDIR or /tmp)
 
+#include "BenchSupport.h"
 #include "PackageMaker.h"
 
 #include <algorithm>
@@ -19,7 +20,6 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
-#include <spawn.h>
 #include <string>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -28,38 +28,10 @@
 #include <zip.h>
 #include <zstd.h>
 
-extern char** environ;
-
 namespace {
 
-using Clock = std::chrono::steady_clock;
 using quorvals::test::PackageMaker;
-
-double millisecondsSince(Clock::time_point start) {
-    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
-
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
-// Runs the command; its peak resident memory in kB.
-long run(const std::vector<std::string>& arguments) {
-    std::vector<char*> argv;
-    for (const std::string& argument : arguments)
-        argv.push_back(const_cast<char*>(argument.c_str()));
-    argv.push_back(nullptr);
-    pid_t pid = 0;
-    int status = 0;
-    rusage usage{};
-    if (::posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0 ||
-        ::wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-        std::fprintf(stderr, "%s failed\n", arguments[0].c_str());
-        std::exit(1);
-    }
-    return usage.ru_maxrss;
-}
+using namespace quorvals::bench;
 
 struct File {
     std::string name;

@@ -4,6 +4,8 @@
 // Usage: deck_bench QUORVALS_DECK [COUNT] [RUNS] [chinese|japanese]
 //        (3500 pictures, 5 runs, chinese; in $TMPDIR or /tmp)
 
+#include "BenchSupport.h"
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -13,48 +15,16 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <spawn.h>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
-extern char** environ;
-
 namespace {
 
 constexpr double kTarget = 3.0;
 
-using Clock = std::chrono::steady_clock;
-
-double millisecondsSince(Clock::time_point start) {
-    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
-
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
-void run(const std::vector<std::string>& arguments) {
-    std::vector<char*> argv;
-    for (const std::string& argument : arguments)
-        argv.push_back(const_cast<char*>(argument.c_str()));
-    argv.push_back(nullptr);
-    // The listing of a dry run is not what is measured.
-    posix_spawn_file_actions_t actions;
-    ::posix_spawn_file_actions_init(&actions);
-    ::posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    pid_t pid = 0;
-    int status = 0;
-    const int spawned = ::posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    ::posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0 || ::waitpid(pid, &status, 0) != pid || !WIFEXITED(status) ||
-        WEXITSTATUS(status) > 1) {
-        std::fprintf(stderr, "%s failed\n", arguments[0].c_str());
-        std::exit(1);
-    }
-}
+using namespace quorvals::bench;
 
 struct File {
     std::string name;
@@ -119,12 +89,12 @@ int main(int argc, char** argv) {
         ::sync(); // each run starts with nothing of the last one left to write
 
         auto start = Clock::now();
-        run({deck, command, "--count", count, "--quiet", made});
+        run({deck, command, "--count", count, "--quiet", made}, 1);
         tool.push_back(millisecondsSince(start));
 
         // Start-up and reading the database, without drawing or writing.
         start = Clock::now();
-        run({deck, command, "--count", "1", "--quiet", "--dry-run", made + "-dry"});
+        run({deck, command, "--count", "1", "--quiet", "--dry-run", made + "-dry"}, 1);
         reading.push_back(millisecondsSince(start));
 
         if (files.empty())
