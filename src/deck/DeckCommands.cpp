@@ -42,18 +42,21 @@ int makeWordDeck(const WordsRequest& request) {
     const QByteArray bytes = readInput(request.list, kMaxListBytes);
     if (const std::string notice = zipArchiveNotice(request.list, bytes); !notice.empty())
         throw std::runtime_error(notice);
-    WordList list;
+    const QString name = textOfName(request.list);
+    // Read twice, the first time only to count: the progress line gives the whole, and no list
+    // is ever held as entries, which take tens of times its bytes.
+    int total = 0;
     std::string choice;
     try {
-        list = readWordList(textOfName(request.list), bytes, request.columns, &choice);
+        readWordList(name, bytes, request.columns, &choice, [&](WordEntry&&) { ++total; });
     } catch (const std::runtime_error& error) {
         throw std::runtime_error(placeName(request.list) + ": " + error.what());
     }
     CardPainter painter(request.font);
     DeckWriter writer(request.folder, request.options);
-    writer.setTotal(int(list.size()));
+    writer.setTotal(total);
     writer.setNote(choice);
-    for (const WordEntry& entry : list) {
+    readWordList(name, bytes, request.columns, nullptr, [&](WordEntry&& entry) {
         const std::string where = placeOf(request.list, entry);
         const std::string answer = entry.answer.toStdString();
         if (entry.answer.isEmpty() && !entry.text.isEmpty()) {
@@ -82,7 +85,7 @@ int makeWordDeck(const WordsRequest& request) {
             writer.add(
                 where, answer, [&] { return painter.prepareText(entry.text); }, entry.text);
         }
-    }
+    });
     return writer.finish();
 }
 

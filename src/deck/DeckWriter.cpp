@@ -28,6 +28,7 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <thread>
+#include <tuple>
 #include <unistd.h>
 #include <vector>
 
@@ -409,7 +410,7 @@ DeckWriter::DeckWriter(std::string folder, WriteOptions options, SystemCalls cal
             highest = std::max(highest, pictureNumberOf(entry.name));
             const std::string name(entry.name);
             if (std::count(name.begin(), name.end(), '.') >= 2 && !answerTextOf(name).empty())
-                FByAnswer[comparedFormOf(answerTextOf(name))].emplace_back(name, true);
+                FByAnswer.add(name, true);
         });
         FNextNumber = highest + 1;
     }
@@ -548,7 +549,7 @@ void DeckWriter::commit(Pending& pending) {
             return;
         }
     }
-    FByAnswer[comparedFormOf(pending.answer)].emplace_back(name, false);
+    FByAnswer.add(name, false);
     ++FNextNumber;
     ++FMade;
     showProgress(false);
@@ -567,20 +568,63 @@ void DeckWriter::showProgress(bool last) {
     FProgressShown = true;
 }
 
+void DeckWriter::SharedAnswers::add(const std::string& name, bool before) {
+    FPictures.push_back({std::hash<std::string>()(comparedFormOf(answerTextOf(name))),
+                         std::uint64_t(FNames.size()) << 1 | (before ? 1 : 0)});
+    FNames.append(name).push_back('\0');
+}
+
+void DeckWriter::SharedAnswers::forEachShared(
+    const std::function<void(const std::string&, std::span<const Picture>)>& shared) {
+    const auto answerOf = [this](const Picture& picture) {
+        return comparedFormOf(answerTextOf(nameOf(picture)));
+    };
+    // Places grow as pictures are added, so this keeps each answer's pictures in their order
+    // without the buffer a stable sort takes.
+    std::sort(FPictures.begin(), FPictures.end(), [](const Picture& a, const Picture& b) {
+        return std::tie(a.hash, a.place) < std::tie(b.hash, b.place);
+    });
+    struct Group {
+        std::string answer;
+        std::size_t first, size;
+    };
+    std::vector<Group> groups;
+    for (auto first = FPictures.begin(); first != FPictures.end();) {
+        const auto last = std::find_if(first, FPictures.end(),
+                                       [&](const Picture& p) { return p.hash != first->hash; });
+        // Answers whose hashes meet are told apart here, each kept together in its order.
+        for (auto begin = first; last - begin > 1;) {
+            const std::string answer = answerOf(*begin);
+            const auto same = [&](const Picture& p) { return answerOf(p) == answer; };
+            const auto end = std::all_of(begin + 1, last, same)
+                                 ? last
+                                 : std::stable_partition(begin + 1, last, same);
+            if (end - begin > 1)
+                groups.push_back(
+                    {answer, std::size_t(begin - FPictures.begin()), std::size_t(end - begin)});
+            begin = end;
+        }
+        first = last;
+    }
+    std::sort(groups.begin(), groups.end(),
+              [](const Group& a, const Group& b) { return a.answer < b.answer; });
+    for (const Group& group : groups)
+        shared(group.answer, std::span(FPictures).subspan(group.first, group.size));
+}
+
 void DeckWriter::warnOfSharedAnswers() {
     if (FOptions.answersShared)
         return;
-    for (const auto& [answer, pictures] : FByAnswer) {
-        if (pictures.size() < 2 ||
-            std::all_of(pictures.begin(), pictures.end(), [](const auto& p) { return p.second; }))
-            continue;
-        std::string names;
-        for (const auto& [name, before] : pictures)
-            names +=
-                (names.empty() ? "" : ", ") + name + (before ? " (already in the folder)" : "");
-        std::fprintf(stderr, "warning: the answer %s is shared by %s\n",
-                     quotedForMessage(answer).c_str(), names.c_str());
-    }
+    FByAnswer.forEachShared([this](const std::string& answer, auto pictures) {
+        if (std::all_of(pictures.begin(), pictures.end(), SharedAnswers::before))
+            return;
+        std::fprintf(stderr, "warning: the answer %s is shared by ",
+                     quotedForMessage(answer).c_str());
+        for (std::size_t i = 0; i < pictures.size(); ++i)
+            std::fprintf(stderr, "%s%s%s", i ? ", " : "", FByAnswer.nameOf(pictures[i]),
+                         SharedAnswers::before(pictures[i]) ? " (already in the folder)" : "");
+        std::fputc('\n', stderr);
+    });
 }
 
 int DeckWriter::finish() {

@@ -5,11 +5,13 @@
 #include "SystemCalls.h"
 
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
 #include <optional>
 #include <QImage>
+#include <span>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -119,9 +121,29 @@ private:
     std::vector<std::string> FCreated; // the folders this run created, deepest first
     WriteOptions FOptions;
     std::string FNote;
-    // The pictures by their answer as the quiz compares it, each marked when it was there
-    // before the run.
-    std::map<std::string, std::vector<std::pair<std::string, bool>>> FByAnswer;
+    // Every picture's name, each marked when it was there before the run, kept by the hash of
+    // its answer as the quiz compares it: a few bytes a picture, for lists of millions.
+    class SharedAnswers {
+    public:
+        struct Picture {
+            std::uint64_t hash;
+            std::uint64_t place; // of the name in FNames, shifted; the lowest bit: before
+        };
+        void add(const std::string& name, bool before);
+        // Calls `shared` for each answer that two or more pictures share, in the order of the
+        // answers, with its pictures in the order they were added.
+        void forEachShared(
+            const std::function<void(const std::string& answer, std::span<const Picture>)>& shared);
+        const char* nameOf(const Picture& picture) const {
+            return FNames.c_str() + (picture.place >> 1);
+        }
+        static bool before(const Picture& picture) { return picture.place & 1; }
+
+    private:
+        std::vector<Picture> FPictures;
+        std::string FNames; // each ends in a NUL
+    };
+    SharedAnswers FByAnswer;
     long long FNextNumber = 1;
     int FTotal = 0;
     int FMade = 0;

@@ -212,13 +212,13 @@ private:
 
 } // namespace
 
-WordList readTextList(const QByteArray& bytes, Columns columns) {
+void readTextList(const QByteArray& bytes, Columns columns, const WordSink& each) {
     const std::set<int> broken = linesNotUtf8(bytes);
     QString text = QString::fromUtf8(bytes);
     if (text.startsWith(QChar(0xFEFF)))
         text.remove(0, 1);
 
-    WordList list;
+    std::size_t entries = 0;
     QChar separator = '\t';
     bool html = false;
     bool anki = false; // a note export: its fields are read by its rules
@@ -261,8 +261,9 @@ WordList readTextList(const QByteArray& bytes, Columns columns) {
             continue;
         if (!wanted)
             wanted = fileColumns.resolve(columns);
+        ++entries;
         if (broken.count(line)) {
-            list.push_back({line, {}, {}, "the line is not valid UTF-8", {}});
+            each({line, {}, {}, "the line is not valid UTF-8", {}});
             continue;
         }
         const auto [textColumn, answerColumn] = *wanted;
@@ -282,10 +283,15 @@ WordList readTextList(const QByteArray& bytes, Columns columns) {
             if (!read.onlyMedia.empty())
                 entry.problem = "the answer is only " + read.onlyMedia + ", which cannot be typed";
         }
-        list.push_back(std::move(entry));
+        each(std::move(entry));
     }
-    if (list.empty())
+    if (entries == 0)
         throw std::runtime_error("no entries: every line is blank or a comment");
+}
+
+WordList readTextList(const QByteArray& bytes, Columns columns) {
+    WordList list;
+    readTextList(bytes, columns, [&](WordEntry&& entry) { list.push_back(std::move(entry)); });
     return list;
 }
 
@@ -502,14 +508,27 @@ WordList readKvtml(const QByteArray& bytes, Columns columns, std::string* choice
     return list;
 }
 
-WordList readWordList(const QString& name, const QByteArray& file, Columns columns,
-                      std::string* choice) {
+void readWordList(const QString& name, const QByteArray& file, Columns columns, std::string* choice,
+                  const WordSink& each) {
     const QByteArray bytes = utf8Of(file);
     const QByteArray start = bytes.left(64).trimmed();
     if (name.endsWith(QLatin1String(".kvtml"), Qt::CaseInsensitive) || start.startsWith("<?xml") ||
-        start.startsWith("\xEF\xBB\xBF<?xml") || start.startsWith("<kvtml"))
-        return readKvtml(file, columns, choice); // XML tells its own encoding
-    return readTextList(bytes, columns);
+        start.startsWith("\xEF\xBB\xBF<?xml") || start.startsWith("<kvtml")) {
+        // XML tells its own encoding. Vocabulary files are small, and read whole before any
+        // entry is given, so that a broken end stops the run before it makes anything.
+        for (WordEntry& entry : readKvtml(file, columns, choice))
+            each(std::move(entry));
+    } else {
+        readTextList(bytes, columns, each);
+    }
+}
+
+WordList readWordList(const QString& name, const QByteArray& file, Columns columns,
+                      std::string* choice) {
+    WordList list;
+    readWordList(name, file, columns, choice,
+                 [&](WordEntry&& entry) { list.push_back(std::move(entry)); });
+    return list;
 }
 
 } // namespace quorvals

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
@@ -37,6 +38,9 @@ struct WordEntry {
 };
 
 using WordList = std::vector<WordEntry>; // in the order of the file
+// Takes the entries one by one, in the order of the file, so that a list of millions is never
+// held whole.
+using WordSink = std::function<void(WordEntry&&)>;
 
 // Lines "text<TAB>answer"; "#" starts a comment. The headers of Anki's note export are followed:
 // "#separator:", "#html:", "#columns:" and the "#guid", "#notetype", "#deck" and "#tags column:N"
@@ -44,6 +48,7 @@ using WordList = std::vector<WordEntry>; // in the order of the file
 // lone one ("" stands for a quote) and may span lines. Throws std::runtime_error when a chosen
 // column cannot be found, or when no line holds an entry.
 WordList readTextList(const QByteArray& bytes, Columns columns);
+void readTextList(const QByteArray& bytes, Columns columns, const WordSink& each);
 
 // A KDE vocabulary file: each entry's translations are its columns, in the order of the file's
 // languages; a file of one language whose entries have comments asks for the word by its
@@ -56,5 +61,7 @@ WordList readKvtml(const QByteArray& bytes, Columns columns, std::string* choice
 // reader chose that the user should be told of, or left empty.
 WordList readWordList(const QString& name, const QByteArray& file, Columns columns,
                       std::string* choice = nullptr);
+void readWordList(const QString& name, const QByteArray& file, Columns columns, std::string* choice,
+                  const WordSink& each);
 
 } // namespace quorvals

@@ -81,9 +81,10 @@ TEST(DeckWriter, WarnsOfSharedAnswersAndLeavesNoEmptyFolder) {
     folder.write("1.cat.bmp", "old cat");
     const test::Run run =
         test::runDeck({"words", "--quiet", "-", QString::fromStdString(folder.path())},
-                      "猫\tcat\n犬\tdog\n狗\tdog\n鸟\tbird\n");
+                      "猫\tcat\n犬\tdog\n狗\tdog\n鸟\tbird\n咖啡\tcaf\u00e9\n珈琲\tcafe\u0301\n");
     EXPECT_EQ(run.exitCode, 0);
     EXPECT_EQ(run.err,
+              "warning: the answer \"caf\u00e9\" is shared by 6.caf\u00e9.bmp, 7.cafe\u0301.bmp\n"
               "warning: the answer \"cat\" is shared by 1.cat.bmp (already in the folder), "
               "2.cat.bmp\n"
               "warning: the answer \"dog\" is shared by 3.dog.bmp, 4.dog.bmp\n");
