@@ -21,7 +21,7 @@ if ((run_tests)); then
 fi
 
 suite=tests/data/bmpsuite
-for target in score_file integer_text answer_text bmp wmf emf word_list; do
+for target in score_file integer_text answer_text bmp wmf emf word_list anki_fields; do
     corpus=$build/corpus/$target
     mkdir -p "$corpus"
     extra=()
