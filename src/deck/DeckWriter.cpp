@@ -569,9 +569,10 @@ void DeckWriter::showProgress(bool last) {
 }
 
 void DeckWriter::SharedAnswers::add(const std::string& name, bool before) {
+    const bool bitmap = name.ends_with(".bmp");
     FPictures.push_back({std::hash<std::string>()(comparedFormOf(answerTextOf(name))),
-                         std::uint64_t(FNames.size()) << 1 | (before ? 1 : 0)});
-    FNames.append(name).push_back('\0');
+                         std::uint64_t(FNames.size()) << 2 | (bitmap ? 2 : 0) | (before ? 1 : 0)});
+    FNames.append(name, 0, name.size() - (bitmap ? 4 : 0)).push_back('\0');
 }
 
 void DeckWriter::SharedAnswers::forEachShared(
@@ -621,7 +622,7 @@ void DeckWriter::warnOfSharedAnswers() {
         std::fprintf(stderr, "warning: the answer %s is shared by ",
                      quotedForMessage(answer).c_str());
         for (std::size_t i = 0; i < pictures.size(); ++i)
-            std::fprintf(stderr, "%s%s%s", i ? ", " : "", FByAnswer.nameOf(pictures[i]),
+            std::fprintf(stderr, "%s%s%s", i ? ", " : "", FByAnswer.nameOf(pictures[i]).c_str(),
                          SharedAnswers::before(pictures[i]) ? " (already in the folder)" : "");
         std::fputc('\n', stderr);
     });

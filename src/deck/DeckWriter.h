@@ -4,6 +4,7 @@
 #include "PictureLoader.h"
 #include "SystemCalls.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -81,7 +82,10 @@ public:
     DeckWriter(std::string folder, WriteOptions options, SystemCalls calls = SystemCalls::real());
 
     // How many pictures the run will try, for the progress line.
-    void setTotal(int total) { FTotal = total; }
+    void setTotal(int total) {
+        FTotal = total;
+        FByAnswer.reserve(std::size_t(std::max(total, 0)));
+    }
     DeckWriter(const DeckWriter&) = delete;
     DeckWriter& operator=(const DeckWriter&) = delete;
     ~DeckWriter();
@@ -127,15 +131,19 @@ private:
     public:
         struct Picture {
             std::uint64_t hash;
-            std::uint64_t place; // of the name in FNames, shifted; the lowest bit: before
+            // Where the name is in FNames, shifted; the next bit: the name ends in ".bmp", which
+            // is not kept; the lowest bit: the picture was there before the run.
+            std::uint64_t place;
         };
+        void reserve(std::size_t pictures) { FPictures.reserve(pictures); }
         void add(const std::string& name, bool before);
         // Calls `shared` for each answer that two or more pictures share, in the order of the
         // answers, with its pictures in the order they were added.
         void forEachShared(
             const std::function<void(const std::string& answer, std::span<const Picture>)>& shared);
-        const char* nameOf(const Picture& picture) const {
-            return FNames.c_str() + (picture.place >> 1);
+        std::string nameOf(const Picture& picture) const {
+            return FNames.c_str() + (picture.place >> 2) +
+                   std::string(picture.place & 2 ? ".bmp" : "");
         }
         static bool before(const Picture& picture) { return picture.place & 1; }
 
