@@ -6,6 +6,7 @@
 #include "LearnerMeanings.h"
 #include "PictureRules.h"
 #include "ReadyDeck.h"
+#include "unihan/DebianUnihan.h"
 
 #include <gtest/gtest.h>
 #include <map>
@@ -48,23 +49,7 @@ TEST(LearnerMeanings, RefusesAMalformedLineByItsNumber) {
     }
 }
 
-// Debian 12's unicode-data, ranked as the chinese command ranks it.
-class DebianLearnerMeaningsTest : public testing::Test {
-protected:
-    static void SetUpTestSuite() {
-        FSimplified = new auto(rankedChineseCharacters());
-        FTraditional = new auto(rankedChineseCharacters(QStringLiteral("/usr/share/unicode"),
-                                                        ChineseScript::Traditional));
-    }
-    static void TearDownTestSuite() {
-        delete FSimplified;
-        delete FTraditional;
-    }
-    static const std::vector<ChineseCharacter>* FSimplified;
-    static const std::vector<ChineseCharacter>* FTraditional;
-};
-const std::vector<ChineseCharacter>* DebianLearnerMeaningsTest::FSimplified = nullptr;
-const std::vector<ChineseCharacter>* DebianLearnerMeaningsTest::FTraditional = nullptr;
+using DebianLearnerMeaningsTest = test::DebianUnihanTest;
 
 constexpr std::size_t kTableSize = 1000;
 

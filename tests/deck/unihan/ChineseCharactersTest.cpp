@@ -1,5 +1,6 @@
 #include "ChineseCharacters.h"
 
+#include "DebianUnihan.h"
 #include "TempFolder.h"
 
 #include <bzlib.h>
@@ -248,28 +249,13 @@ TEST(RankedChineseCharacters, AMissingFolderIsNamed) {
         std::runtime_error);
 }
 
-// Debian 12's unicode-data (Unicode 15.0), as installed by tools/setup-debian.sh.
-class DebianUnihanTest : public testing::Test {
-protected:
-    static void SetUpTestSuite() {
-        FSimplified = new auto(rankedChineseCharacters());
-        FTraditional = new auto(rankedChineseCharacters(QStringLiteral("/usr/share/unicode"),
-                                                        ChineseScript::Traditional));
-    }
-    static void TearDownTestSuite() {
-        delete FSimplified;
-        delete FTraditional;
-    }
-    static std::vector<std::string> firstRows(const std::vector<ChineseCharacter>* characters,
-                                              std::size_t count) {
-        const std::vector<std::string> all = rows(*characters);
-        return std::vector<std::string>(all.begin(), all.begin() + std::ptrdiff_t(count));
-    }
-    static const std::vector<ChineseCharacter>* FSimplified;
-    static const std::vector<ChineseCharacter>* FTraditional;
-};
-const std::vector<ChineseCharacter>* DebianUnihanTest::FSimplified = nullptr;
-const std::vector<ChineseCharacter>* DebianUnihanTest::FTraditional = nullptr;
+using test::DebianUnihanTest;
+
+std::vector<std::string> firstRows(const std::vector<ChineseCharacter>* characters,
+                                   std::size_t count) {
+    const std::vector<std::string> all = rows(*characters);
+    return std::vector<std::string>(all.begin(), all.begin() + std::ptrdiff_t(count));
+}
 
 TEST_F(DebianUnihanTest, TheMostFrequentCharactersComeFirst) {
     ASSERT_GE(FSimplified->size(), 1000u);
