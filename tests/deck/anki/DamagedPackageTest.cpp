@@ -31,27 +31,18 @@ TEST(DamagedPackage, EachGetsOneMessageAndNoFolder) {
     const QByteArray older = databaseOf(oneNote(), false);
     const QByteArray newer = databaseOf(oneNote(), true);
     const QByteArray newerPacked = test::zstdCompressed(newer);
-    QByteArray noNotes = older;
-    {
-        TempFolder folder;
-        folder.write("db", older.toStdString());
-        // The same database with its notes gone: a table Anki always has.
-        sqlite3* db = nullptr;
-        sqlite3_open((folder / "db").c_str(), &db);
-        sqlite3_exec(db, "DROP TABLE notes", nullptr, nullptr, nullptr);
-        sqlite3_close(db);
-        noNotes = QByteArray::fromStdString(folder.read("db"));
-    }
-    QByteArray badModels = older;
-    {
+    // The older database after one SQL statement.
+    const auto changed = [&older](const char* statement) {
         TempFolder folder;
         folder.write("db", older.toStdString());
         sqlite3* db = nullptr;
         sqlite3_open((folder / "db").c_str(), &db);
-        sqlite3_exec(db, "UPDATE col SET models = '{\"1\": '", nullptr, nullptr, nullptr);
+        sqlite3_exec(db, statement, nullptr, nullptr, nullptr);
         sqlite3_close(db);
-        badModels = QByteArray::fromStdString(folder.read("db"));
-    }
+        return QByteArray::fromStdString(folder.read("db"));
+    };
+    const QByteArray noNotes = changed("DROP TABLE notes"); // a table Anki always has
+    const QByteArray badModels = changed("UPDATE col SET models = '{\"1\": '");
     using Entries = std::vector<std::pair<std::string, QByteArray>>;
     const struct {
         const char* name;
