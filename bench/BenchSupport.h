@@ -30,9 +30,10 @@ inline double median(std::vector<double> values) {
 }
 
 // Runs the command with its standard output (a dry run's listing, which is not what is
-// measured) to /dev/null, and exits unless it ends with a status of at most `worstStatus`.
-// Returns its peak resident memory in kB.
-inline long run(const std::vector<std::string>& arguments, int worstStatus = 0) {
+// measured) to /dev/null, and its standard error too when `quiet`; exits unless it ends with a
+// status of at most `worstStatus`. Returns its peak resident memory in kB.
+inline long run(const std::vector<std::string>& arguments, int worstStatus = 0,
+                bool quiet = false) {
     std::vector<char*> argv;
     for (const std::string& argument : arguments)
         argv.push_back(const_cast<char*>(argument.c_str()));
@@ -40,6 +41,8 @@ inline long run(const std::vector<std::string>& arguments, int worstStatus = 0) 
     posix_spawn_file_actions_t actions;
     ::posix_spawn_file_actions_init(&actions);
     ::posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    if (quiet)
+        ::posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
     pid_t pid = 0;
     int status = 0;
     rusage usage{};
