@@ -2,6 +2,7 @@
 
 #include "FieldText.h"
 
+#include <algorithm>
 #include <map>
 #include <optional>
 #include <QRegularExpression>
@@ -65,13 +66,21 @@ QChar separatorNamed(const QString& name) {
     return name.size() == 1 ? name[0] : QChar();
 }
 
+// Reads records from UTF-8 bytes a piece at a time, so that the text of a long list is never
+// held whole, or from a text already decoded.
 class RecordReader {
 public:
+    explicit RecordReader(QByteArrayView bytes) : FBytes(bytes) {}
     explicit RecordReader(const QString& text) : FText(text) {}
 
-    bool atEnd() const { return FPosition >= FText.size(); }
+    // Lets go of the text read so far; call it between records.
+    void forget() {
+        FText.remove(0, FPosition);
+        FPosition = 0;
+    }
+    bool atEnd() { return FPosition >= FText.size() && !readPiece(); }
     int line() const { return FLine; }
-    bool atComment() const { return FText[FPosition] == '#'; }
+    bool atComment() { return !atEnd() && FText[FPosition] == '#'; }
 
     QString restOfLine() {
         const qsizetype start = FPosition;
@@ -96,9 +105,28 @@ public:
     }
 
 private:
-    bool atLineEnd() const {
-        return atEnd() || FText[FPosition] == '\n' || FText[FPosition] == '\r';
+    static constexpr qsizetype kPiece = 1 << 20;
+
+    // Decodes the next piece of the bytes onto the text, cut after a line end, or else between
+    // two characters; false at the end of the bytes.
+    bool readPiece() {
+        if (FRead >= FBytes.size())
+            return false;
+        qsizetype end = std::min(FRead + kPiece, FBytes.size());
+        if (end < FBytes.size()) {
+            const qsizetype lineEnd = FBytes.sliced(FRead, end - FRead).lastIndexOf('\n');
+            if (lineEnd >= 0)
+                end = FRead + lineEnd + 1;
+            else
+                while (end > FRead + 1 && (uchar(FBytes[end]) & 0xC0) == 0x80)
+                    --end;
+        }
+        FText.append(QString::fromUtf8(FBytes.sliced(FRead, end - FRead)));
+        FRead = end;
+        return true;
     }
+
+    bool atLineEnd() { return atEnd() || FText[FPosition] == '\n' || FText[FPosition] == '\r'; }
     void endLine() {
         if (atEnd())
             return;
@@ -133,7 +161,9 @@ private:
         return value.trimmed();
     }
 
-    const QString& FText;
+    QByteArrayView FBytes;
+    qsizetype FRead = 0; // of the bytes, decoded onto the text
+    QString FText;
     qsizetype FPosition = 0;
     int FLine = 1;
 };
@@ -214,9 +244,7 @@ private:
 
 void readTextList(const QByteArray& bytes, Columns columns, const WordSink& each) {
     const std::set<int> broken = linesNotUtf8(bytes);
-    QString text = QString::fromUtf8(bytes);
-    if (text.startsWith(QChar(0xFEFF)))
-        text.remove(0, 1);
+    const qsizetype mark = bytes.startsWith("\xEF\xBB\xBF") ? 3 : 0;
 
     std::size_t entries = 0;
     QChar separator = '\t';
@@ -224,8 +252,9 @@ void readTextList(const QByteArray& bytes, Columns columns, const WordSink& each
     bool anki = false; // a note export: its fields are read by its rules
     TextColumns fileColumns;
     std::optional<std::pair<int, int>> wanted;
-    RecordReader reader(text);
+    RecordReader reader(QByteArrayView(bytes).sliced(mark));
     while (!reader.atEnd()) {
+        reader.forget();
         const int line = reader.line();
         if (reader.atComment()) {
             const QString header = reader.restOfLine();
