@@ -570,9 +570,17 @@ void DeckWriter::showProgress(bool last) {
 
 void DeckWriter::SharedAnswers::add(const std::string& name, bool before) {
     const bool bitmap = name.ends_with(".bmp");
+    const std::size_t kept = name.size() - (bitmap ? 4 : 0);
+    // A name is at most a few hundred bytes, and each block holds it whole.
+    if (FNames.empty() || FNames.back().size() + kept + 1 > FNames.back().capacity()) {
+        FNames.emplace_back();
+        FNames.back().reserve(std::max<std::size_t>(1u << kBlockBits, kept + 1));
+    }
+    std::string& block = FNames.back();
+    const std::uint64_t place = std::uint64_t(FNames.size() - 1) << kBlockBits | block.size();
     FPictures.push_back({std::hash<std::string>()(comparedFormOf(answerTextOf(name))),
-                         std::uint64_t(FNames.size()) << 2 | (bitmap ? 2 : 0) | (before ? 1 : 0)});
-    FNames.append(name, 0, name.size() - (bitmap ? 4 : 0)).push_back('\0');
+                         place << 2 | (bitmap ? 2 : 0) | (before ? 1 : 0)});
+    block.append(name, 0, kept).push_back('\0');
 }
 
 void DeckWriter::SharedAnswers::forEachShared(

@@ -131,8 +131,8 @@ private:
     public:
         struct Picture {
             std::uint64_t hash;
-            // Where the name is in FNames, shifted; the next bit: the name ends in ".bmp", which
-            // is not kept; the lowest bit: the picture was there before the run.
+            // Where the name is in FNames (block and offset), shifted; the next bit: the name
+            // ends in ".bmp", which is not kept; the lowest bit: it was there before the run.
             std::uint64_t place;
         };
         void reserve(std::size_t pictures) { FPictures.reserve(pictures); }
@@ -142,14 +142,18 @@ private:
         void forEachShared(
             const std::function<void(const std::string& answer, std::span<const Picture>)>& shared);
         std::string nameOf(const Picture& picture) const {
-            return FNames.c_str() + (picture.place >> 2) +
+            const std::uint64_t place = picture.place >> 2;
+            return FNames[place >> kBlockBits].data() + (place & ((1u << kBlockBits) - 1)) +
                    std::string(picture.place & 2 ? ".bmp" : "");
         }
         static bool before(const Picture& picture) { return picture.place & 1; }
 
     private:
         std::vector<Picture> FPictures;
-        std::string FNames; // each ends in a NUL
+        // Blocks of names, each name ending in a NUL: no block is ever copied to grow, as one
+        // string of millions of names would be.
+        static constexpr unsigned kBlockBits = 20;
+        std::vector<std::string> FNames;
     };
     SharedAnswers FByAnswer;
     long long FNextNumber = 1;
