@@ -1,5 +1,6 @@
 #include "CardPainter.h"
 
+#include <algorithm>
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QFontMetricsF>
@@ -61,6 +62,9 @@ struct CardPainter::Face {
     QString family;
     QFont font;
     QRawFont raw;
+    // Qt answers a family it has no font file for with a font of empty boxes, one that claims
+    // every character; only its name, which is empty, gives it away.
+    bool drawsGlyphs = false;
     // The largest size at which the first single character fitted: most texts of a Chinese
     // deck are one, and they share a size.
     int singleCharacterSize = 0;
@@ -68,10 +72,11 @@ struct CardPainter::Face {
     explicit Face(const QString& family)
         : family(family), font(cardFont(family, kLargestPixelSize)) {
         raw = QRawFont::fromFont(font);
+        drawsGlyphs = raw.isValid() && !QFontInfo(font).family().isEmpty();
     }
     bool covers(const QString& text, char32_t& missing) const {
         for (const char32_t c : text.toUcs4()) {
-            if (QChar::isSpace(c) || raw.supportsCharacter(c))
+            if (QChar::isSpace(c) || (drawsGlyphs && raw.supportsCharacter(c)))
                 continue;
             missing = c;
             return false;
@@ -107,12 +112,23 @@ CardPainter::CardPainter(const QString& family) {
                                      "\" is not installed (fc-list : family lists those that are)");
         FFaces.push_back(std::make_unique<Face>(family));
         FFixedFamily = true;
-        return;
+    } else {
+        FRemainingFamilies = installed;
+        for (const char* preferred : kPreferredFamilies)
+            if (FRemainingFamilies.removeAll(QLatin1String(preferred)) > 0)
+                FFaces.push_back(std::make_unique<Face>(QLatin1String(preferred)));
     }
-    FRemainingFamilies = installed;
-    for (const char* preferred : kPreferredFamilies)
-        if (FRemainingFamilies.removeAll(QLatin1String(preferred)) > 0)
-            FFaces.push_back(std::make_unique<Face>(QLatin1String(preferred)));
+    // Told once here rather than for every text; usually the first face settles it.
+    const auto drawsGlyphs = [this] {
+        return std::any_of(FFaces.begin(), FFaces.end(),
+                           [](const auto& face) { return face->drawsGlyphs; });
+    };
+    while (!drawsGlyphs() && !FRemainingFamilies.isEmpty())
+        FFaces.push_back(std::make_unique<Face>(FRemainingFamilies.takeFirst()));
+    if (!drawsGlyphs())
+        throw std::runtime_error(
+            "no installed font has any character: Qt finds no font file to draw with, only empty "
+            "boxes (fc-list lists the fonts fontconfig finds)");
 }
 
 CardPainter::~CardPainter() = default;

@@ -16,7 +16,7 @@ class CardPainter {
 public:
     // With a family, every text is drawn in it; without one, in the first of the preferred
     // fonts (then any installed font) that has every character of the text. Throws
-    // std::runtime_error when the family is not installed.
+    // std::runtime_error when the family is not installed, or when no installed font draws.
     explicit CardPainter(const QString& family = {});
     ~CardPainter();
 
