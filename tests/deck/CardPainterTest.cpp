@@ -1,9 +1,11 @@
 #include "CardPainter.h"
 
 #include "DeckSupport.h"
+#include "TempFolder.h"
 
 #include <chrono>
 #include <QPainter>
+#include <set>
 
 namespace quorvals {
 namespace {
@@ -58,6 +60,53 @@ TEST_F(CardPainterTest, RefusesTextItCannotDrawWell) {
     CardPainter latinOnly(QStringLiteral("DejaVu Sans"));
     EXPECT_EQ(std::get<std::string>(latinOnly.drawText(QStringLiteral("水"))),
               "the font \"DejaVu Sans\" lacks the character 水 (U+6C34)");
+}
+
+// Fontconfig is read once, when Qt starts, so each font setting is the real program's own run.
+// Without a font file Qt still names families and claims every character, and draws boxes.
+TEST(CardPainterFonts, RefusesTextNoInstalledFontReallyDraws) {
+    test::TempFolder folder;
+    folder.write("none.conf", "<?xml version=\"1.0\"?>\n<fontconfig></fontconfig>\n");
+    folder.write("latin.conf", "<?xml version=\"1.0\"?>\n<fontconfig><dir>"
+                               "/usr/share/fonts/truetype/dejavu</dir></fontconfig>\n");
+    folder.write("list.txt", "cat\tcat\n水\twater\nfish\tfish\n");
+    const std::string noFont =
+        "quorvals-deck: no installed font has any character: Qt finds no font file to draw with, "
+        "only empty boxes (fc-list lists the fonts fontconfig finds)\n";
+    const struct {
+        const char* config;
+        const char* font;
+        int exitCode;
+        std::string err;
+        std::set<std::string> made;
+    } cases[] = {
+        {"none.conf", "", 2, noFont, {}},
+        {"none.conf", "Sans Serif", 2, noFont, {}}, // an alias fontconfig lists without a file
+        {"latin.conf",
+         "",
+         1,
+         folder / "list.txt" +
+             ":2: refused \"water\": no installed font has the character 水 (U+6C34)\n",
+         {"1.cat.bmp", "2.fish.bmp"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.config) + " " + c.font);
+        const std::string deck = folder / ("deck " + std::string(c.config) + c.font);
+        const test::Run run = test::runDeck(
+            {"-c",
+             "FONTCONFIG_FILE=\"$1\" exec \"$0\" words --quiet ${2:+--font \"$2\"} \"$3\" \"$4\"",
+             QStringLiteral(QUORVALS_DECK), QString::fromStdString(folder / c.config),
+             QString::fromUtf8(c.font), QString::fromStdString(folder / "list.txt"),
+             QString::fromStdString(deck)},
+            {}, QStringLiteral("/bin/sh"));
+        EXPECT_EQ(run.exitCode, c.exitCode);
+        EXPECT_EQ(run.err, c.err);
+        std::set<std::string> made;
+        if (std::filesystem::exists(deck)) // refused before the folder is made
+            for (const auto& [name, answer] : test::readDeckAsTheQuiz(deck).answerByName)
+                made.insert(name);
+        EXPECT_EQ(made, c.made);
+    }
 }
 
 TEST_F(CardPainterTest, FitsAPictureKeepingItsShapeOnWhite) {
