@@ -118,8 +118,9 @@ private:
             if (lineEnd >= 0)
                 end = FRead + lineEnd + 1;
             else
-                while (end > FRead + 1 && (uchar(FBytes[end]) & 0xC0) == 0x80)
-                    --end;
+                while (end > FRead + 1 &&
+                       ((uchar(FBytes[end]) & 0xC0) == 0x80 || FBytes[end - 1] == '\r'))
+                    --end; // nor a CR from its LF
         }
         FText.append(QString::fromUtf8(FBytes.sliced(FRead, end - FRead)));
         FRead = end;

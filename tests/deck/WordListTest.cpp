@@ -3,6 +3,7 @@
 #include "DeckSupport.h"
 #include "TempFolder.h"
 
+#include <algorithm>
 #include <cstring>
 #include <QStringEncoder>
 
@@ -54,6 +55,48 @@ TEST(WordList, ChosenColumnsAndLinesThatLackOne) {
     expectList(readWordList("-", list, {1, 3}), {{1, "水", "shui3"},
                                                  {2, "火", "", "there is no answer in column 3"},
                                                  {4, "", "", "the line is not valid UTF-8"}});
+}
+
+// A list is decoded a piece at a time: a field that spans the end of a piece, and characters of
+// several bytes on either side, come out as from one piece.
+TEST(WordList, ReadsAcrossThePiecesItDecodes) {
+    QByteArray list;
+    int line = 1;
+    std::size_t entries = 0;
+    const auto add = [&](const QByteArray& text, int lineEnds = 1) {
+        list += text;
+        line += lineEnds;
+        ++entries;
+    };
+    while (list.size() < (1 << 20) - 20)
+        add("水火木\t" + QByteArray::number(line) + "\n");
+    // The first piece ends after this field's own line end.
+    const int quoted = line;
+    add("\"a field\nover two lines\"\t\u00e9t\u00e9\n", 2);
+    while (list.size() < (3 << 20))
+        add("水火木\t" + QByteArray::number(line) + "\n");
+    // A line longer than a piece, of characters of three bytes: the piece ends inside one.
+    const int longLine = line;
+    QByteArray water;
+    for (int i = 0; i < 350'000; ++i)
+        water += "水";
+    add(water + "\tlong\n");
+
+    const WordList read = readWordList("-", list, {});
+    ASSERT_EQ(read.size(), entries);
+    const auto at = std::find_if(read.begin(), read.end(),
+                                 [&](const WordEntry& entry) { return entry.line == quoted; });
+    ASSERT_NE(at, read.end());
+    EXPECT_EQ(at->text.toStdString(), "a field\nover two lines");
+    EXPECT_EQ(at->answer.toStdString(), "\u00e9t\u00e9");
+    EXPECT_EQ((at + 1)->line, quoted + 2);
+    EXPECT_EQ((at + 1)->answer.toStdString(), std::to_string(quoted + 2));
+    EXPECT_EQ(read[read.size() - 2].text.toStdString(), "水火木");
+    EXPECT_EQ(read.back().line, longLine);
+    EXPECT_EQ(read.back().text, QString(350'000, QChar(0x6C34)));
+    EXPECT_EQ(read.back().answer.toStdString(), "long");
+    for (const WordEntry& entry : read)
+        ASSERT_TRUE(entry.problem.empty()) << entry.line << ": " << entry.problem;
 }
 
 // A file whose lines end in CR alone is judged line by line, not as one line.
