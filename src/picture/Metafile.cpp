@@ -2,12 +2,14 @@
 
 #include "QuizError.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <emf2svg.h>
 #include <libwmf/api.h>
 #include <libwmf/gd.h>
+#include <limits>
 #include <QByteArray>
 #include <QPainter>
 #include <QSvgRenderer>
@@ -73,6 +75,78 @@ void walkWindowsRecords(std::span<const std::uint8_t> bytes) {
             return;
         at += size;
     }
+}
+
+// libwmf draws a pen, and a font's glyphs, through bitmaps as wide and high as they come out on
+// the canvas, and takes those from the system rather than through the cap below: one pen in a
+// file of a hundred bytes asked for 2.7 GB. A pen or a font larger than this at the natural size
+// makes the file not valid.
+constexpr double kMaxStrokePixels = 2048;
+
+// How many pixels of the natural size a logical unit can be at most: the largest extent the
+// drawing is mapped to over the smallest window any record sets. Every extent a record names or
+// scales to counts, whatever the order, so no sequence of records can enlarge it further.
+void checkWindowsStrokes(std::span<const std::uint8_t> bytes, QSize natural) {
+    const auto i16At = [&](std::size_t at) { return std::abs(int(std::int16_t(u16(bytes, at)))); };
+    double smallestWindow = std::numeric_limits<double>::infinity();
+    double largestView = std::max(natural.width(), natural.height());
+    std::size_t at = 0;
+    if (u32(bytes, 0) == kPlaceableKey) {
+        const auto signedAt = [&](std::size_t at) { return int(std::int16_t(u16(bytes, at))); };
+        for (const int extent : {signedAt(10) - signedAt(6), signedAt(12) - signedAt(8)})
+            if (extent != 0)
+                smallestWindow = std::min(smallestWindow, double(std::abs(extent)));
+        at = kPlaceableBytes;
+    }
+    std::vector<int> strokes;
+    for (at += 18;;) {
+        const std::uint64_t size = std::uint64_t(u32(bytes, at)) * 2;
+        const std::uint16_t function = u16(bytes, at + 4);
+        const auto parameter = [&](std::size_t index) {
+            return 6 + 2 * (index + 1) <= size ? i16At(at + 6 + 2 * index) : 0;
+        };
+        const auto factor = [&](std::size_t numerator, std::size_t denominator) {
+            return parameter(denominator) == 0
+                       ? 1.0
+                       : double(parameter(numerator)) / parameter(denominator);
+        };
+        switch (function) {
+        case 0x0000:
+            break;
+        case 0x020C: // SetWindowExt
+            for (const int extent : {parameter(0), parameter(1)})
+                if (extent != 0)
+                    smallestWindow = std::min(smallestWindow, double(extent));
+            break;
+        case 0x020E: // SetViewportExt
+            largestView = std::max({largestView, double(parameter(0)), double(parameter(1))});
+            break;
+        case 0x0410: // ScaleWindowExt: y denominator, y numerator, x denominator, x numerator
+            for (const double f : {factor(1, 0), factor(3, 2)})
+                if (f < 1 && std::isfinite(smallestWindow))
+                    smallestWindow = std::max(1.0, smallestWindow * f);
+            break;
+        case 0x0412: // ScaleViewportExt
+            for (const double f : {factor(1, 0), factor(3, 2)})
+                largestView = std::max(largestView, largestView * f);
+            break;
+        case 0x02FA: // CreatePenIndirect: style, width, height
+            strokes.push_back(parameter(1));
+            break;
+        case 0x02FB: // CreateFontIndirect: height, width
+            strokes.push_back(std::max(parameter(0), parameter(1)));
+            break;
+        }
+        if (function == 0x0000)
+            break;
+        at += size;
+    }
+    // Without a window of their own, units are about the points the natural size is made of.
+    const double unit =
+        std::isfinite(smallestWindow) ? std::max(2.0, largestView / smallestWindow) : 2.0;
+    for (const int stroke : strokes)
+        if (stroke * unit > kMaxStrokePixels)
+            notValid();
 }
 
 // libwmf takes its memory through these, so that a file cannot make it take more than the cap.
@@ -309,6 +383,7 @@ Metafile::Metafile(MetafileKind kind, std::span<const std::uint8_t> bytes) : FKi
         FBytes.assign(bytes.begin(), bytes.end());
         auto player = std::make_shared<WindowsPlayer>(FBytes);
         FNatural = player->displaySize();
+        checkWindowsStrokes(FBytes, FNatural);
         FFrame = windowsFrame(FBytes, *player);
         if (FFrame.isEmpty())
             notValid();

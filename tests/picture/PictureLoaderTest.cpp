@@ -153,6 +153,13 @@ TEST(PictureLoader, RefusesMetafilesThatWouldMakeTheRendererOverreach) {
     const std::string hugeEmf = test::emfPicture(30000, 30000, {1, 1, 9, 9, 0});
     std::string padded = emf;
     padded.resize(Metafile::kMaxFileBytes + 1, '\0');
+    // What the fuzzer found: a pen 25968 units wide in a picture 50 wide, which libwmf would
+    // have drawn through a bitmap of 2.7 GB.
+    const std::string widePen =
+        QByteArray::fromBase64(
+            "183GmgAAAAAAADIAKABgAAAAAABrVwEACQAAAzQAAAACAAgAAAAAAAUAAAALAgAAAAAFAAAADAIoADIABwAA"
+            "APwCAAAAwAAAAAAEAAAALQEAAAgAAAD6AnR5cGU0MgAAAAAEAAAALQEBAAcAAAAbBB4AJAAGAAwAAwAAAAAA")
+            .toStdString();
     const std::pair<MetafileKind, const std::string*> cases[] = {
         {MetafileKind::Windows, &wmfRecordPastEnd},
         {MetafileKind::Enhanced, &emfRecordPastEnd},
@@ -164,6 +171,7 @@ TEST(PictureLoader, RefusesMetafilesThatWouldMakeTheRendererOverreach) {
         {MetafileKind::Enhanced, &padded},
         {MetafileKind::Windows, &emf},
         {MetafileKind::Enhanced, &wmf},
+        {MetafileKind::Windows, &widePen},
     };
     for (std::size_t i = 0; i < std::size(cases); ++i) {
         SCOPED_TRACE(i);
