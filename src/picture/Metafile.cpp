@@ -142,8 +142,7 @@ void checkWindowsStrokes(std::span<const std::uint8_t> bytes, QSize natural) {
         at += size;
     }
     // Without a window of their own, units are about the points the natural size is made of.
-    const double unit =
-        std::isfinite(smallestWindow) ? std::max(2.0, largestView / smallestWindow) : 2.0;
+    const double unit = std::isfinite(smallestWindow) ? largestView / smallestWindow : 2.0;
     for (const int stroke : strokes)
         if (stroke * unit > kMaxStrokePixels)
             notValid();
