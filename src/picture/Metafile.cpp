@@ -56,7 +56,8 @@ constexpr std::uint32_t kPlaceableKey = 0x9AC6CDD7;
 constexpr std::size_t kPlaceableBytes = 22;
 
 // The records must lie inside the file and end with the end record: libwmf then never reads past
-// what it was given.
+// what it was given. Only a record of three words ends it: libwmf plays on past a longer one that
+// has the end's number.
 void walkWindowsRecords(std::span<const std::uint8_t> bytes) {
     std::size_t at = bytes.size() >= 4 && u32(bytes, 0) == kPlaceableKey ? kPlaceableBytes : 0;
     if (bytes.size() < at + 18)
@@ -71,7 +72,7 @@ void walkWindowsRecords(std::span<const std::uint8_t> bytes) {
         const std::uint64_t size = std::uint64_t(u32(bytes, at)) * 2;
         if (size < 6 || size > bytes.size() - at)
             notValid();
-        if (u16(bytes, at + 4) == 0x0000)
+        if (u16(bytes, at + 4) == 0x0000 && size == 6)
             return;
         at += size;
     }
@@ -111,8 +112,6 @@ void checkWindowsStrokes(std::span<const std::uint8_t> bytes, QSize natural) {
                        : double(parameter(numerator)) / parameter(denominator);
         };
         switch (function) {
-        case 0x0000:
-            break;
         case 0x020C: // SetWindowExt
             for (const int extent : {parameter(0), parameter(1)})
                 if (extent != 0)
@@ -131,13 +130,13 @@ void checkWindowsStrokes(std::span<const std::uint8_t> bytes, QSize natural) {
                 largestView = std::max(largestView, largestView * f);
             break;
         case 0x02FA: // CreatePenIndirect: style, width, height
-            strokes.push_back(parameter(1));
+            strokes.push_back(std::max(parameter(1), parameter(2)));
             break;
         case 0x02FB: // CreateFontIndirect: height, width
             strokes.push_back(std::max(parameter(0), parameter(1)));
             break;
         }
-        if (function == 0x0000)
+        if (function == 0x0000 && size == 6)
             break;
         at += size;
     }

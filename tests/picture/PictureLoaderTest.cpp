@@ -160,6 +160,13 @@ TEST(PictureLoader, RefusesMetafilesThatWouldMakeTheRendererOverreach) {
             "183GmgAAAAAAADIAKABgAAAAAABrVwEACQAAAzQAAAACAAgAAAAAAAUAAAALAgAAAAAFAAAADAIoADIABwAA"
             "APwCAAAAwAAAAAAEAAAALQEAAAgAAAD6AnR5cGU0MgAAAAAEAAAALQEBAAcAAAAbBB4AJAAGAAwAAwAAAAAA")
             .toStdString();
+    // The same pen after a record of seven words that has the end record's number, which libwmf
+    // plays on past.
+    const std::string widePenAfterFalseEnd =
+        QByteArray::fromBase64(
+            "183GmgAAAAAAADIAfgBgAAAAAABrVwEACQAAAzMAAAACAAgAAAAAAAUAAAALAgAAAAAFAAAADAIoADIABwAA"
+            "AAAAAvwAwAAAAAAEAAAALQEAAAgAAAD6AnR5cGU0MgAAAAAEAAAALQEBAAcAAAAbBB4AJAAGAAwAAwAAAAAA")
+            .toStdString();
     const std::pair<MetafileKind, const std::string*> cases[] = {
         {MetafileKind::Windows, &wmfRecordPastEnd},
         {MetafileKind::Enhanced, &emfRecordPastEnd},
@@ -172,6 +179,7 @@ TEST(PictureLoader, RefusesMetafilesThatWouldMakeTheRendererOverreach) {
         {MetafileKind::Windows, &emf},
         {MetafileKind::Enhanced, &wmf},
         {MetafileKind::Windows, &widePen},
+        {MetafileKind::Windows, &widePenAfterFalseEnd},
     };
     for (std::size_t i = 0; i < std::size(cases); ++i) {
         SCOPED_TRACE(i);
