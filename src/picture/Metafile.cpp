@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <emf2svg.h>
+#include <functional>
 #include <libwmf/api.h>
 #include <libwmf/gd.h>
 #include <limits>
@@ -57,8 +58,11 @@ constexpr std::size_t kPlaceableBytes = 22;
 
 // The records must lie inside the file and end with the end record: libwmf then never reads past
 // what it was given. Only a record of three words ends it: libwmf plays on past a longer one that
-// has the end's number.
-void walkWindowsRecords(std::span<const std::uint8_t> bytes) {
+// has the end's number. `each` is given every record before the end, whole.
+void walkWindowsRecords(
+    std::span<const std::uint8_t> bytes,
+    const std::function<void(std::uint16_t function, std::span<const std::uint8_t> record)>& each =
+        nullptr) {
     std::size_t at = bytes.size() >= 4 && u32(bytes, 0) == kPlaceableKey ? kPlaceableBytes : 0;
     if (bytes.size() < at + 18)
         notValid();
@@ -72,8 +76,11 @@ void walkWindowsRecords(std::span<const std::uint8_t> bytes) {
         const std::uint64_t size = std::uint64_t(u32(bytes, at)) * 2;
         if (size < 6 || size > bytes.size() - at)
             notValid();
-        if (u16(bytes, at + 4) == 0x0000 && size == 6)
+        const std::uint16_t function = u16(bytes, at + 4);
+        if (function == 0x0000 && size == 6)
             return;
+        if (each)
+            each(function, bytes.subspan(at, std::size_t(size)));
         at += size;
     }
 }
@@ -88,23 +95,20 @@ constexpr double kMaxStrokePixels = 2048;
 // drawing is mapped to over the smallest window any record sets. Every extent a record names or
 // scales to counts, whatever the order, so no sequence of records can enlarge it further.
 void checkWindowsStrokes(std::span<const std::uint8_t> bytes, QSize natural) {
-    const auto i16At = [&](std::size_t at) { return std::abs(int(std::int16_t(u16(bytes, at)))); };
     double smallestWindow = std::numeric_limits<double>::infinity();
     double largestView = std::max(natural.width(), natural.height());
-    std::size_t at = 0;
     if (u32(bytes, 0) == kPlaceableKey) {
         const auto signedAt = [&](std::size_t at) { return int(std::int16_t(u16(bytes, at))); };
         for (const int extent : {signedAt(10) - signedAt(6), signedAt(12) - signedAt(8)})
             if (extent != 0)
                 smallestWindow = std::min(smallestWindow, double(std::abs(extent)));
-        at = kPlaceableBytes;
     }
     std::vector<int> strokes;
-    for (at += 18;;) {
-        const std::uint64_t size = std::uint64_t(u32(bytes, at)) * 2;
-        const std::uint16_t function = u16(bytes, at + 4);
+    walkWindowsRecords(bytes, [&](std::uint16_t function, std::span<const std::uint8_t> record) {
         const auto parameter = [&](std::size_t index) {
-            return 6 + 2 * (index + 1) <= size ? i16At(at + 6 + 2 * index) : 0;
+            return 6 + 2 * (index + 1) <= record.size()
+                       ? std::abs(int(std::int16_t(u16(record, 6 + 2 * index))))
+                       : 0;
         };
         const auto factor = [&](std::size_t numerator, std::size_t denominator) {
             return parameter(denominator) == 0
@@ -136,10 +140,7 @@ void checkWindowsStrokes(std::span<const std::uint8_t> bytes, QSize natural) {
             strokes.push_back(std::max(parameter(0), parameter(1)));
             break;
         }
-        if (function == 0x0000 && size == 6)
-            break;
-        at += size;
-    }
+    });
     // Without a window of their own, units are about the points the natural size is made of.
     const double unit = std::isfinite(smallestWindow) ? largestView / smallestWindow : 2.0;
     for (const int stroke : strokes)
