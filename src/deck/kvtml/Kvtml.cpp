@@ -108,16 +108,14 @@ QString textOf(const KvtmlEntry& entry, int id) {
 // languages wanted.
 class KvtmlReader {
 public:
-    KvtmlReader(const QByteArray& bytes, const Columns& columns)
-        : FXml(bytes), FColumns(columns) {}
+    KvtmlReader(const QByteArray& bytes, const Columns& columns) : FXml(bytes), FColumns(columns) {}
 
     // Throws std::runtime_error "line N: <reason>" for broken XML.
     void read() {
         if (FXml.readNextStartElement()) {
             if (FXml.name() != kKvtml)
                 throw std::runtime_error("XML, but not a KDE vocabulary file: its root is <" +
-                                         FXml.name().toString().toStdString() +
-                                         ">, not <kvtml>");
+                                         FXml.name().toString().toStdString() + ">, not <kvtml>");
             readKvtml();
         }
         while (!FXml.atEnd())
