@@ -46,8 +46,6 @@ public:
     TForm1(Folder folder, RandomSource& random, ErrorReporter reportError = nullptr,
            QWidget* parent = nullptr);
 
-    QColor backgroundColor() const { return FColor; }
-
 protected:
     void paintEvent(QPaintEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
