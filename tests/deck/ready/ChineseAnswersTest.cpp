@@ -106,8 +106,9 @@ TEST_F(DebianLearnerMeaningsTest, AThousandMeaningsShareNoAnswerAndTheQuizAsksEa
             const auto [at, added] = characterByAnswer.emplace(comparedFormOf(answer), character);
             EXPECT_TRUE(added) << character << " and " << at->second << " share " << answer;
             // A grammatical character asks for its pinyin, as the pinyin deck spells it.
-            if (pinyin.match(c.meaning).hasMatch())
+            if (pinyin.match(c.meaning).hasMatch()) {
                 EXPECT_EQ(c.meaning, c.pinyin) << character;
+            }
         }
         EXPECT_EQ(leftOut, 2) << "呐 and 嘛";
     }

@@ -296,8 +296,9 @@ TEST_F(DebianUnihanTest, EveryAnswerCanBeAPictureName) {
         for (std::size_t rank = 0; rank < characters->size(); ++rank) {
             const ChineseCharacter& c = (*characters)[rank];
             EXPECT_TRUE(pinyin.match(c.pinyin).hasMatch()) << c.character.toStdString();
-            if (!c.jyutping.isEmpty())
+            if (!c.jyutping.isEmpty()) {
                 EXPECT_TRUE(jyutping.match(c.jyutping).hasMatch()) << c.jyutping.toStdString();
+            }
             EXPECT_FALSE(c.meaning.contains(QRegularExpression(QStringLiteral("[/.=\\r\\n\\0]"))))
                 << c.meaning.toStdString();
             EXPECT_LE(c.meaning.toUtf8().size(), 255);
