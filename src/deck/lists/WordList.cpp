@@ -235,67 +235,45 @@ private:
     QStringList FLabels;
 };
 
-} // namespace
-
-int firstLineNotUtf8(const QByteArray& bytes) {
-    const std::set<int> lines = linesNotUtf8(bytes);
-    return lines.empty() ? 0 : *lines.begin();
-}
-
-void readTextList(const QByteArray& bytes, Columns columns, const WordSink& each) {
-    const std::set<int> broken = linesNotUtf8(bytes);
-    const qsizetype mark = bytes.startsWith("\xEF\xBB\xBF") ? 3 : 0;
-
-    std::size_t entries = 0;
+// What the headers of a note export say of the lines after them.
+struct ExportHeaders {
     QChar separator = '\t';
     bool html = false;
     bool anki = false; // a note export: its fields are read by its rules
-    TextColumns fileColumns;
-    std::optional<std::pair<int, int>> wanted;
-    RecordReader reader(QByteArrayView(bytes).sliced(mark));
-    while (!reader.atEnd()) {
-        reader.forget();
-        const int line = reader.line();
-        if (reader.atComment()) {
-            const QString header = reader.restOfLine();
-            const qsizetype colon = header.indexOf(':');
-            if (colon < 0)
-                continue;
-            const QString key = header.mid(1, colon - 1).trimmed().toLower();
-            const QString value = header.mid(colon + 1).trimmed();
-            if (key == QLatin1String("separator") && !separatorNamed(value).isNull()) {
-                separator = separatorNamed(value);
+    TextColumns columns;
+
+    // A comment line: a header when it is one of those known, else nothing.
+    void read(const QString& header) {
+        const qsizetype colon = header.indexOf(':');
+        if (colon < 0)
+            return;
+        const QString key = header.mid(1, colon - 1).trimmed().toLower();
+        const QString value = header.mid(colon + 1).trimmed();
+        if (key == QLatin1String("separator") && !separatorNamed(value).isNull()) {
+            separator = separatorNamed(value);
+            anki = true;
+        } else if (key == QLatin1String("html")) {
+            html = value.toLower() == QLatin1String("true");
+            anki = true;
+        } else if (key == QLatin1String("columns")) {
+            const QString labels = header.mid(colon + 1);
+            columns.setLabels(RecordReader(labels).fields(separator));
+            anki = true;
+        } else if (key.endsWith(QLatin1String(" column"))) {
+            const QString what = key.chopped(7).trimmed();
+            bool isNumber = false;
+            const int column = value.toInt(&isNumber);
+            if (isNumber && column > 0 &&
+                QStringList{"guid", "notetype", "deck", "tags"}.contains(what)) {
+                columns.mark(column, what);
                 anki = true;
-            } else if (key == QLatin1String("html")) {
-                html = value.toLower() == QLatin1String("true");
-                anki = true;
-            } else if (key == QLatin1String("columns")) {
-                const QString labels = header.mid(colon + 1);
-                fileColumns.setLabels(RecordReader(labels).fields(separator));
-                anki = true;
-            } else if (key.endsWith(QLatin1String(" column"))) {
-                const QString what = key.chopped(7).trimmed();
-                bool isNumber = false;
-                const int column = value.toInt(&isNumber);
-                if (isNumber && column > 0 &&
-                    QStringList{"guid", "notetype", "deck", "tags"}.contains(what)) {
-                    fileColumns.mark(column, what);
-                    anki = true;
-                }
             }
-            continue;
         }
-        QStringList fields = reader.fields(separator);
-        if (fields.join(QString()).trimmed().isEmpty())
-            continue;
-        if (!wanted)
-            wanted = fileColumns.resolve(columns);
-        ++entries;
-        if (broken.count(line)) {
-            each({line, {}, {}, "the line is not valid UTF-8", {}});
-            continue;
-        }
-        const auto [textColumn, answerColumn] = *wanted;
+    }
+
+    // The entry of a line's fields, the text and the answer from the columns wanted.
+    WordEntry entryOf(int line, const QStringList& fields, std::pair<int, int> wanted) const {
+        const auto [textColumn, answerColumn] = wanted;
         WordEntry entry{line, {}, {}, {}, {}};
         if (textColumn <= fields.size()) {
             const ReadField read = readField(fields[textColumn - 1], html, anki);
@@ -312,7 +290,42 @@ void readTextList(const QByteArray& bytes, Columns columns, const WordSink& each
             if (!read.onlyMedia.empty())
                 entry.problem = "the answer is only " + read.onlyMedia + ", which cannot be typed";
         }
-        each(std::move(entry));
+        return entry;
+    }
+};
+
+} // namespace
+
+int firstLineNotUtf8(const QByteArray& bytes) {
+    const std::set<int> lines = linesNotUtf8(bytes);
+    return lines.empty() ? 0 : *lines.begin();
+}
+
+void readTextList(const QByteArray& bytes, Columns columns, const WordSink& each) {
+    const std::set<int> broken = linesNotUtf8(bytes);
+    const qsizetype mark = bytes.startsWith("\xEF\xBB\xBF") ? 3 : 0;
+
+    std::size_t entries = 0;
+    ExportHeaders headers;
+    std::optional<std::pair<int, int>> wanted;
+    RecordReader reader(QByteArrayView(bytes).sliced(mark));
+    while (!reader.atEnd()) {
+        reader.forget();
+        const int line = reader.line();
+        if (reader.atComment()) {
+            headers.read(reader.restOfLine());
+            continue;
+        }
+        QStringList fields = reader.fields(headers.separator);
+        if (fields.join(QString()).trimmed().isEmpty())
+            continue;
+        if (!wanted)
+            wanted = headers.columns.resolve(columns);
+        ++entries;
+        if (broken.count(line))
+            each({line, {}, {}, "the line is not valid UTF-8", {}});
+        else
+            each(headers.entryOf(line, fields, *wanted));
     }
     if (entries == 0)
         throw std::runtime_error("no entries: every line is blank or a comment");
