@@ -376,6 +376,9 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "%s%s%s\n", named ? "" : file.c_str(), named ? "" : ": ",
                      qPrintable(message));
     });
+    // fontconfig names and orders the fonts in the locale's language: in one language for all,
+    // the same command draws the same pictures under any locale.
+    ::setenv("FC_LANG", "en", 1);
     QGuiApplication application(argc, argv);
     try {
         return found->second(argc, argv);
