@@ -49,6 +49,18 @@ for program in quorvals quorvals-deck quorvals-play; do
     [ -x "$root/usr/bin/$program" ] || fail "$program not installed"
 done
 echo "installed into $root"
+dpkg-deb -f "$deb" Recommends | grep -q 'kanjidic-xml' || fail "kanjidic-xml is not recommended"
+guide=$("$root/usr/bin/quorvals-deck" --help | sed -n '/in the guide:$/{n;s/^ *//p}')
+[ "$guide" = "$root/usr/share/doc/quorvals/decks.md" ] && [ -s "$guide" ] ||
+    fail "--help names the guide as \"$guide\", which the package did not install"
+echo "--help names the guide where the package installed it"
+# A default installation brings the recommended KANJIDIC2, here the host's own.
+if [ -e /usr/share/edict/kanjidic2.xml.gz ]; then
+    "$root/usr/bin/quorvals-deck" japanese --count 10 "$work/kanji" >"$work/japanese.log" 2>&1 ||
+        { cat "$work/japanese.log"; fail "quorvals-deck japanese failed"; }
+    [ "$(ls "$work/kanji" | grep -c '\.bmp$')" -eq 10 ] || fail "japanese --count 10 made no ten pictures"
+    echo "the installed quorvals-deck made ten kanji pictures"
+fi
 
 source "$here/../e2e/quiz_under_xvfb.sh"
 start_xvfb
