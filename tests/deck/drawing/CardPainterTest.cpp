@@ -149,8 +149,9 @@ TEST(CardPainterFonts, TheSameListMakesTheSameFilesUnderEveryLocale) {
              QString::fromStdString(font), QString::fromStdString(folder / "list.txt"),
              QString::fromStdString(deck)},
             {}, QStringLiteral("/bin/sh"));
-        if (font.empty())
+        if (font.empty()) {
             EXPECT_EQ(run.exitCode, 0) << run.err;
+        }
         std::map<std::string, std::string> byAnswer; // a font that refuses some numbers on
         for (const auto& entry : std::filesystem::directory_iterator(deck)) {
             const std::string name = entry.path().filename();
@@ -168,8 +169,9 @@ TEST(CardPainterFonts, TheSameListMakesTheSameFilesUnderEveryLocale) {
     EXPECT_EQ(made.at("water"), latin.at("water"));
     EXPECT_EQ(made.at("cat"), latin.at("cat"));
     test::ensureGuiApplication();
-    if (QFontDatabase::hasFamily(QStringLiteral("WenQuanYi Zen Hei")))
+    if (QFontDatabase::hasFamily(QStringLiteral("WenQuanYi Zen Hei"))) {
         EXPECT_EQ(made.at("shui"), make("zh_CN.UTF-8", "WenQuanYi Zen Hei").at("shui"));
+    }
 }
 
 } // namespace
