@@ -90,24 +90,26 @@ void removeStaleTemporaries(const Folder& folder) {
 
 } // namespace
 
-// Runs into one folder take turns, so that they never number two pictures alike. The lock is
-// a file of the user's runtime folder named by the deck folder's identity, not a file in the deck
-// (a killed run would leave it there), nor the folder itself, which the quiz holds while it plays
-// and a deck may grow meanwhile. Where no such file can be had, runs go unlocked as before.
+// Runs into one folder take turns, so that they never number two pictures alike, whatever
+// their environment: the lock is a file named by the deck folder's identity in a folder that is
+// the user's alone, found from the user's number (the runtime folder the system made, or one of
+// the user's own in /tmp), so that no other user can hold it. Not a file in the deck (a killed
+// run would leave it there), nor the folder itself, which the quiz holds while it plays and a
+// deck may grow meanwhile. Where no such folder can be had, runs go unlocked as before.
 class DeckWriter::DeckLock {
 public:
     explicit DeckLock(const Folder& folder) {
         struct stat status {};
         if (::fstat(folder.fd(), &status) != 0)
             return;
-        const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+        const std::string own = privateFolder();
+        if (own.empty())
+            return;
         char name[96];
         std::snprintf(name, sizeof name, "/quorvals-deck-%llx-%llx.lock",
                       static_cast<unsigned long long>(status.st_dev),
                       static_cast<unsigned long long>(status.st_ino));
-        const std::string path =
-            (runtime && runtime[0] == '/' ? runtime : "/tmp") + std::string(name);
-        FFd = ::open(path.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
+        FFd = ::open((own + name).c_str(), O_RDONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
         if (FFd < 0)
             return;
         if (::flock(FFd, LOCK_EX | LOCK_NB) != 0) {
@@ -125,6 +127,22 @@ public:
     DeckLock& operator=(const DeckLock&) = delete;
 
 private:
+    // A folder only this user may enter, or an empty path.
+    static std::string privateFolder() {
+        const uid_t user = ::geteuid();
+        const std::string candidates[] = {"/run/user/" + std::to_string(user),
+                                          "/tmp/quorvals-deck-" + std::to_string(user)};
+        for (const std::string& candidate : candidates) {
+            if (&candidate == &candidates[1])
+                ::mkdir(candidate.c_str(), 0700);
+            struct stat status {};
+            if (::lstat(candidate.c_str(), &status) == 0 && S_ISDIR(status.st_mode) &&
+                status.st_uid == user && (status.st_mode & 0077) == 0)
+                return candidate;
+        }
+        return {};
+    }
+
     int FFd = -1;
 };
 

@@ -425,6 +425,12 @@ WordList readKvtml(const QByteArray& bytes, Columns columns, std::string* choice
             const QString name = xml.name().toString();
             path.append(name);
             const qsizetype depth = path.size();
+            // The reader keeps every element open: its memory grows with the depth.
+            constexpr qsizetype kMaxDepth = 64;
+            if (depth > kMaxDepth)
+                throw std::runtime_error(
+                    "line " + std::to_string(xml.lineNumber()) + ": elements nested more than " +
+                    std::to_string(kMaxDepth) + " deep, far deeper than a vocabulary file's");
             if (depth == 1 && name != QLatin1String("kvtml"))
                 throw std::runtime_error("XML, but not a KDE vocabulary file: its root is <" +
                                          name.toStdString() + ">, not <kvtml>");

@@ -1,6 +1,7 @@
 #include "WordList.h"
 
 #include "DeckSupport.h"
+#include "MemoryCap.h"
 #include "TempFolder.h"
 
 #include <algorithm>
@@ -226,6 +227,19 @@ TEST(WordList, KvtmlOfTheOlderFormAndBrokenXml) {
         FAIL() << "broken XML was read";
     } catch (const std::runtime_error& error) {
         EXPECT_EQ(std::string(error.what()).substr(0, 7), "line 3:") << error.what();
+    }
+    // Ten million levels deep, under a cap of memory far below what they would take.
+    QByteArray deep = "<kvtml>\n<entries>";
+    for (int i = 0; i < 10'000'000; ++i)
+        deep += "<a>";
+    test::MemoryCap cap(std::size_t{1} << 30);
+    try {
+        readWordList("deep.kvtml", deep, {});
+        FAIL() << "the nesting was read";
+    } catch (const std::runtime_error& error) {
+        EXPECT_STREQ(error.what(),
+                     "line 2: elements nested more than 64 deep, far deeper than a vocabulary "
+                     "file's");
     }
 }
 

@@ -66,6 +66,46 @@ TEST(KilledMidSave, LeavesTheOldOrTheNewFileWholeAndNoTemporaryAfterTheNextStart
                 kKills, sawOld, sawNew, leftTemporaries);
 }
 
+// A file of two names is rewritten in place, its new content kept in a journal first: the next
+// start-up finishes a save cut short, and both names keep one file.
+TEST(KilledMidSave, AHardLinkedFileIsOldOrNewAfterTheNextStartUpAndKeepsItsLinks) {
+    TempFolder folder;
+    const std::string older = storeText(100000, 1), newer = storeText(100000, 2);
+    folder.write("scores.txt", older);
+    ASSERT_EQ(::link((folder / "scores.txt").c_str(), (folder / "backup.txt").c_str()), 0);
+    std::mt19937 random(2026);
+    constexpr int kKills = 200;
+    int sawOld = 0, sawNew = 0;
+    ScoreStore first, second;
+    first.loadText(older);
+    second.loadText(newer);
+    const ScoreFile file(folder.path());
+    for (int kill = 0; kill < kKills; ++kill) {
+        const pid_t saver = ::fork();
+        if (saver == 0)
+            for (int round = 0;; ++round)
+                file.save(round % 2 ? first : second);
+        ::usleep(std::uniform_int_distribution<useconds_t>(0, 15000)(random));
+        ::kill(saver, SIGKILL);
+        ::waitpid(saver, nullptr, 0);
+        test::FakeControls controls;
+        SeededRandom draws(kill);
+        QuizEngine engine(folder.path(), controls, draws);
+        EXPECT_THROW(engine.FormCreate(), QuizError);
+        const std::string now = folder.read("scores.txt");
+        ASSERT_TRUE(now == older || now == newer)
+            << "after kill " << kill << ": " << now.size() << " bytes";
+        (now == older ? sawOld : sawNew)++;
+        struct stat status {};
+        ASSERT_EQ(::stat((folder / "scores.txt").c_str(), &status), 0);
+        ASSERT_EQ(status.st_nlink, 2u);
+        ASSERT_EQ(folder.read("backup.txt"), now);
+        ASSERT_EQ(folder.listingOrder().size(), 2u) << "after kill " << kill;
+    }
+    std::printf("killed a save in place %d times: old file %d, new file %d, never anything else\n",
+                kKills, sawOld, sawNew);
+}
+
 class SaveFaults : public QuizFixture {
 protected:
     // Starts the quiz in the folder as user nobody and answers the first question right: what
