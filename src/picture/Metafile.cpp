@@ -304,8 +304,9 @@ QRectF windowsFrame(std::span<const std::uint8_t> bytes, WindowsPlayer& player) 
 constexpr std::uint32_t kEmfHeader = 1, kEmfEnd = 14, kEmfSignature = 0x464D4520;
 constexpr std::size_t kEmfHeaderBytes = 88;
 // Each record becomes an element of the SVG, which Qt holds as a node of a kilobyte or more:
-// 400,000 lines took 1.8 GB. Drawings for a quiz have a few thousand.
-constexpr std::size_t kMaxEnhancedRecords = 100000;
+// 400,000 lines took 1.8 GB, 100,000 took 240 MB and 3 s. Drawings for a quiz have a few
+// thousand.
+constexpr std::size_t kMaxEnhancedRecords = 50000;
 
 // The header's description (UTF-16, which libemf2svg converts wherever its offset is not 0,
 // reading to a NUL when its length is 0) and pixel format must lie inside it: libuemf's check of

@@ -89,11 +89,13 @@ TEST(HostilePackage, ManyDecksAndFieldsTakeTimeInProportion) {
     maker.write(folder / "deck.apkg", PackageMaker::Form::Anki21);
     const test::Run listing = runAnki(folder, {"--list"});
     EXPECT_EQ(listing.exitCode, 0) << listing.err;
-    EXPECT_NE(listing.out.find("  Top::d0: 0 cards\n"), std::string::npos) << listing.out.substr(0, 500);
+    EXPECT_NE(listing.out.find("  Top::d0: 0 cards\n"), std::string::npos)
+        << listing.out.substr(0, 500);
     const test::Run run = runAnki(folder, {QString::fromStdString(folder / "out")});
     EXPECT_EQ(run.exitCode, 1) << run.err; // no answer: F1 is empty
-    EXPECT_NE(run.err.find("note 50, card 1: refused entry \"last\": the answer field \"F1\" is empty"),
-              std::string::npos)
+    EXPECT_NE(
+        run.err.find("note 50, card 1: refused entry \"last\": the answer field \"F1\" is empty"),
+        std::string::npos)
         << run.err;
 }
 
