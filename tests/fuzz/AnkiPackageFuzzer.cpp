@@ -4,7 +4,7 @@
 // that starts with "(b)" is of the newest form, whose parts the package holds compressed.
 #include "AnkiPackage.h"
 #include "Cloze.h"
-#include "FieldText.h"
+#include "lists/FieldText.h"
 
 #include <cstdint>
 #include <cstdlib>

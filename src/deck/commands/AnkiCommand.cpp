@@ -1,0 +1,471 @@
+// quorvals-deck anki: a picture for each card of an Anki package.
+
+#include "commands/AnkiCommand.h"
+
+#include "AnkiPackage.h"
+#include "Cloze.h"
+#include "drawing/CardPainter.h"
+#include "drawing/ImageDrawing.h"
+#include "input/InputFile.h"
+#include "lists/FieldText.h"
+
+#include <map>
+#include <QHash>
+#include <QTextDocumentFragment>
+#include <QUrl>
+#include <set>
+
+namespace quorvals {
+namespace {
+
+std::unique_ptr<AnkiPackage> openPackage(const std::string& path) {
+    try {
+        return std::make_unique<AnkiPackage>(path);
+    } catch (const AnkiError& error) {
+        throw std::runtime_error(path + ": " + error.what());
+    }
+}
+
+bool inDeck(const QString& name, const QString& chosen) {
+    return name.compare(chosen, Qt::CaseInsensitive) == 0 ||
+           name.startsWith(chosen + "::", Qt::CaseInsensitive);
+}
+
+// Each {{…}} of a template, without braces inside, as Anki reads them: one pass, however many
+// openings are never closed.
+template <typename Each> void forEachReference(const QString& format, Each each) {
+    for (qsizetype from = 0;;) {
+        const qsizetype open = format.indexOf(QLatin1String("{{"), from);
+        if (open < 0)
+            return;
+        const qsizetype close = format.indexOf('}', open + 2);
+        if (close < 0)
+            return;
+        // Every opening before the first "}" ends there: none is a reference if this is not.
+        if (close + 1 < format.size() && format[close + 1] == '}') {
+            each(QStringView(format).sliced(open + 2, close - open - 2));
+            from = close + 2;
+        } else {
+            from = close + 1;
+        }
+    }
+}
+
+// The fields a card template shows, in order, by index: {{Name}} and {{filter:Name}}, but not
+// sections, comments or what Anki fills in itself; a front's {{type:Name}} is a box to type the
+// answer in.
+QList<int> fieldsShown(const QString& format, const QHash<QString, int>& fieldIndex, bool front) {
+    QList<int> shown;
+    std::set<int> seen;
+    forEachReference(format, [&](QStringView reference) {
+        const QStringView inside = reference.trimmed();
+        if (inside.isEmpty() || QStringLiteral("#^/!").contains(inside[0]) ||
+            (front && inside.startsWith(QLatin1String("type:"))))
+            return;
+        const auto found =
+            fieldIndex.constFind(inside.mid(inside.lastIndexOf(':') + 1).trimmed().toString());
+        if (found != fieldIndex.constEnd() && seen.insert(*found).second)
+            shown.append(*found);
+    });
+    return shown;
+}
+
+bool holdsSound(const QString& html) {
+    return html.contains(QLatin1String("[sound:"), Qt::CaseInsensitive);
+}
+
+// An <img src> as written in a field, to the media name it means: Anki writes names as they
+// are, though some exporters escape them for HTML or for URLs.
+QString mediaNameOf(const AnkiPackage& package, const QString& source) {
+    const QString candidates[] = {
+        source, QTextDocumentFragment::fromHtml(source).toPlainText(),
+        QUrl::fromPercentEncoding(QTextDocumentFragment::fromHtml(source).toPlainText().toUtf8())};
+    for (const QString& name : candidates)
+        if (package.hasMedia(name))
+            return name;
+    return {};
+}
+
+struct CardPlan {
+    std::string where;
+    QString pictureHtml; // the picture side's field
+    QString answer;
+    std::string refusal;
+};
+
+struct FieldChoice {
+    int front = -1;
+    int back = -1;
+    std::string problem;
+};
+
+FieldChoice chosenFields(const AnkiNoteType& type, const QStringList& names) {
+    FieldChoice choice;
+    int* chosen[] = {&choice.front, &choice.back};
+    for (int i = 0; i < 2; ++i) {
+        bool isNumber = false;
+        const int number = names[i].toInt(&isNumber);
+        if (isNumber) {
+            if (number < 1 || number > type.fields.size()) {
+                choice.problem = "the note type \"" + type.name.toStdString() + "\" has " +
+                                 std::to_string(type.fields.size()) + " fields, not " +
+                                 std::to_string(number);
+                return choice;
+            }
+            *chosen[i] = number - 1;
+            continue;
+        }
+        for (int f = 0; f < type.fields.size(); ++f)
+            if (type.fields[f].compare(names[i], Qt::CaseInsensitive) == 0)
+                *chosen[i] = f;
+        if (*chosen[i] < 0) {
+            choice.problem = "the note type \"" + type.name.toStdString() + "\" has no field \"" +
+                             names[i].toStdString() + "\"";
+            return choice;
+        }
+    }
+    return choice;
+}
+
+// What each template of a note type shows, read once for all its cards.
+struct TemplateFields {
+    QList<int> front, back; // the back's without those of the front
+};
+
+std::vector<TemplateFields> templateFieldsOf(const AnkiNoteType& type) {
+    QHash<QString, int> fieldIndex;
+    for (int f = int(type.fields.size()) - 1; f >= 0; --f)
+        fieldIndex.insert(type.fields[f], f); // the first of a name, as indexOf finds it
+    std::vector<TemplateFields> all;
+    for (const AnkiTemplate& shown : type.templates) {
+        TemplateFields fields{fieldsShown(shown.question, fieldIndex, true),
+                              fieldsShown(shown.answer, fieldIndex, false)};
+        const std::set<int> front(fields.front.begin(), fields.front.end());
+        fields.back.removeIf([&](int index) { return front.count(index) > 0; });
+        all.push_back(std::move(fields));
+    }
+    return all;
+}
+
+// The card's own fields: the first its front template shows (holding something) is the picture
+// side, the first its back template adds is the answer; Basic and its reverse card alike.
+FieldChoice templateFields(const std::vector<TemplateFields>& templates, const AnkiCard& card) {
+    FieldChoice choice{0, 1, {}};
+    if (card.ord < 0 || std::size_t(card.ord) >= templates.size())
+        return choice;
+    const TemplateFields& shown = templates[std::size_t(card.ord)];
+    const auto firstFilled = [&](const QList<int>& indexes) {
+        for (const int index : indexes)
+            if (index < card.fields.size() && !card.fields[index].trimmed().isEmpty())
+                return index;
+        return indexes.isEmpty() ? -1 : indexes.front();
+    };
+    if (const int index = firstFilled(shown.front); index >= 0)
+        choice.front = index;
+    if (const int index = firstFilled(shown.back); index >= 0)
+        choice.back = index;
+    else if (choice.front == 1)
+        choice.back = 0;
+    return choice;
+}
+
+QString fieldOf(const AnkiCard& card, int index) {
+    return index >= 0 && index < card.fields.size() ? card.fields[index] : QString();
+}
+
+bool notUtf8(const AnkiCard& card, int index) {
+    return index >= 0 && index < card.notUtf8.size() && card.notUtf8[index];
+}
+
+void planPlainCard(const AnkiNoteType& type, const AnkiCard& card, const FieldChoice& choice,
+                   CardPlan& plan) {
+    if (!choice.problem.empty()) {
+        plan.refusal = choice.problem;
+        return;
+    }
+    plan.pictureHtml = fieldOf(card, choice.front);
+    const QString answerHtml = fieldOf(card, choice.back);
+    const FieldContent answer = fieldContentOfHtml(answerHtml);
+    plan.answer = answer.answer;
+    const std::string field =
+        "\"" +
+        (choice.back < type.fields.size() ? type.fields[choice.back] : QString()).toStdString() +
+        "\"";
+    // Its text would hold a character in place of each stray byte, which nobody could type.
+    if (notUtf8(card, choice.back))
+        plan.refusal = "the answer field " + field + " is not valid UTF-8";
+    else if (answer.answer.isEmpty())
+        plan.refusal =
+            !answer.images.isEmpty() ? "the answer field " + field + " holds only an image"
+            : holdsSound(answerHtml) ? "the answer field " + field + " holds only a sound"
+                                     : "the answer field " + field + " is empty";
+}
+
+int clozeField(const AnkiNoteType& type) {
+    for (const AnkiTemplate& shown : type.templates) {
+        int index = -1;
+        bool first = true;
+        forEachReference(shown.question, [&](QStringView reference) {
+            if (first && reference.startsWith(QLatin1String("cloze:"))) {
+                first = false;
+                index = int(type.fields.indexOf(reference.sliced(6).trimmed().toString()));
+            }
+        });
+        if (index >= 0)
+            return index;
+    }
+    return 0;
+}
+
+void planClozeCard(const AnkiNoteType& type, int field, const AnkiCard& card, CardPlan& plan) {
+    const long long number = card.ord + 1;
+    if (notUtf8(card, field)) {
+        plan.refusal =
+            "the field \"" + type.fields.value(field).toStdString() + "\" is not valid UTF-8";
+        return;
+    }
+    // Numbers of deletions have at most six digits.
+    const ClozeCard cloze =
+        number > 0 && number < 1000000 ? clozeCard(fieldOf(card, field), int(number)) : ClozeCard{};
+    if (cloze.answers.isEmpty()) {
+        plan.refusal = "the note has no deletion c" + std::to_string(number);
+        return;
+    }
+    // Anki's image occlusion hides shapes of a picture, named in its deletions.
+    if (cloze.answers.front().startsWith(QLatin1String("image-occlusion:"))) {
+        plan.refusal = "an image occlusion card: its deletions are shapes of a picture, not text";
+        return;
+    }
+    QStringList answers;
+    for (const QString& html : cloze.answers)
+        answers.append(fieldContentOfHtml(html).answer);
+    answers.removeAll(QString());
+    plan.answer = answers.join(QLatin1String(", "));
+    if (plan.answer.isEmpty()) {
+        plan.refusal = "the deletion c" + std::to_string(number) + " is empty";
+        return;
+    }
+    // The text is made plain with its gaps marked, then the gaps are written in, so that no
+    // rule of the markup reads their brackets.
+    QString text = fieldContentOfHtml(cloze.question).text;
+    QString drawn;
+    int gap = 0;
+    for (const QChar c : text) {
+        if (c != QChar(kClozeGap)) {
+            drawn += c;
+            continue;
+        }
+        const QString hint =
+            gap < cloze.hints.size() ? fieldContentOfHtml(cloze.hints[gap]).answer : QString();
+        drawn += "[" + (hint.isEmpty() ? QStringLiteral("...") : hint) + "]";
+        ++gap;
+    }
+    // Drawn as a text: escaped, so that fieldContentOfHtml gives it back as it is.
+    plan.pictureHtml = drawn.toHtmlEscaped().replace('\n', QLatin1String("<br>"));
+}
+
+// What is read of each note type, read for its first card only.
+template <typename Value, typename Make>
+const Value& once(std::map<int, Value>& made, int key, Make make) {
+    auto found = made.find(key);
+    if (found == made.end())
+        found = made.emplace(key, make()).first;
+    return found->second;
+}
+
+std::vector<CardPlan> planCards(const AnkiPackage& package, const AnkiRequest& request) {
+    const AnkiCollection& collection = package.collection();
+    std::set<long long> chosenDecks;
+    if (!request.deck.isEmpty()) {
+        QStringList names;
+        constexpr int kNamesShown = 12;
+        for (const AnkiDeck& deck : collection.decks) {
+            if (names.size() < kNamesShown)
+                names.append("\"" + deck.name + "\"");
+            if (inDeck(deck.name, request.deck))
+                chosenDecks.insert(deck.id);
+        }
+        if (chosenDecks.empty())
+            throw std::runtime_error(request.package + " has no deck \"" +
+                                     request.deck.toStdString() + "\"; its decks are " +
+                                     names.join(", ").toStdString() +
+                                     (collection.decks.size() > std::size_t(kNamesShown)
+                                          ? ", ... (anki --list shows them)"
+                                          : ""));
+    }
+    if (!request.fields.isEmpty()) {
+        for (const QString& name : request.fields) {
+            bool isNumber = false;
+            name.toInt(&isNumber);
+            bool found = isNumber;
+            for (const AnkiNoteType& type : collection.noteTypes)
+                found = found || type.fields.contains(name, Qt::CaseInsensitive);
+            if (!found)
+                throw std::runtime_error("no note type of " + request.package + " has a field \"" +
+                                         name.toStdString() + "\" (anki --list shows them)");
+        }
+    }
+    std::vector<CardPlan> plans;
+    std::set<long long> notesTaken;
+    std::map<int, std::vector<TemplateFields>> shownOfType;
+    std::map<int, int> clozeFieldOfType;
+    for (const AnkiCard& card : collection.cards) {
+        if (!request.deck.isEmpty() && !chosenDecks.count(card.deckId))
+            continue;
+        const AnkiNoteType* type =
+            card.noteType >= 0 ? &collection.noteTypes[std::size_t(card.noteType)] : nullptr;
+        const bool cloze = type && type->cloze;
+        // Fields named by the user make one picture of each note.
+        if (!request.fields.isEmpty() && !cloze && !notesTaken.insert(card.noteId).second)
+            continue;
+        CardPlan plan;
+        plan.where = placeName(request.package) + ": note " + std::to_string(card.note) +
+                     (cloze ? ", c" : ", card ") + std::to_string(card.ord + 1);
+        if (!type)
+            plan.refusal = "its note type is not in the package";
+        else if (cloze)
+            planClozeCard(*type,
+                          once(clozeFieldOfType, card.noteType, [&] { return clozeField(*type); }),
+                          card, plan);
+        else
+            planPlainCard(*type, card,
+                          request.fields.isEmpty()
+                              ? templateFields(once(shownOfType, card.noteType,
+                                                    [&] { return templateFieldsOf(*type); }),
+                                               card)
+                              : chosenFields(*type, request.fields),
+                          plan);
+        plans.push_back(std::move(plan));
+    }
+    return plans;
+}
+
+} // namespace
+
+int makeAnkiDeck(const AnkiRequest& request) {
+    // The whole package is read and checked before DIR is touched.
+    const std::unique_ptr<AnkiPackage> package = openPackage(request.package);
+    const std::vector<CardPlan> plans = planCards(*package, request);
+    CardPainter painter(request.font);
+    DeckWriter writer(request.folder, request.options);
+    writer.setTotal(int(plans.size()));
+    for (const CardPlan& plan : plans) {
+        const std::string answer = plan.answer.toStdString();
+        if (!plan.refusal.empty()) {
+            // Without an answer, the card is named by what it would show.
+            const QString shown = fieldContentOfHtml(plan.pictureHtml).answer;
+            if (answer.empty() && !shown.isEmpty())
+                writer.refuseEntry(plan.where, shown.toStdString(), plan.refusal);
+            else
+                writer.refuse(plan.where, answer, plan.refusal);
+            continue;
+        }
+        const FieldContent side = fieldContentOfHtml(plan.pictureHtml);
+        if (side.images.isEmpty()) {
+            if (side.text.isEmpty())
+                writer.refuse(plan.where, answer,
+                              holdsSound(plan.pictureHtml) ? "the picture side holds only a sound"
+                                                           : "the picture side is empty");
+            else
+                writer.add(plan.where, answer, [&] { return painter.prepareText(side.text); });
+            continue;
+        }
+        const QString name = mediaNameOf(*package, side.images.front());
+        if (name.isEmpty()) {
+            writer.refuse(plan.where, answer,
+                          "the image \"" + side.images.front().toStdString() +
+                              "\" is not in the package");
+            continue;
+        }
+        writer.add(plan.where, answer, [&]() -> DrawJob {
+            try {
+                QByteArray bytes = package->media(name);
+                return [bytes = std::move(bytes), name] {
+                    Drawing drawing = drawImageBytes(bytes);
+                    if (auto* reason = std::get_if<std::string>(&drawing))
+                        *reason = "the image \"" + name.toStdString() + "\": " + *reason;
+                    return drawing;
+                };
+            } catch (const AnkiError& error) {
+                return [reason = std::string(error.what())] { return Drawing(reason); };
+            }
+        });
+    }
+    return writer.finish();
+}
+
+std::string ankiListing(const std::string& path) {
+    const std::unique_ptr<AnkiPackage> package = openPackage(path);
+    const AnkiCollection& collection = package->collection();
+    std::map<long long, int> cardsOfDeck;
+    std::map<int, int> cardsOfType;
+    for (const AnkiCard& card : collection.cards) {
+        ++cardsOfDeck[card.deckId];
+        ++cardsOfType[card.noteType];
+    }
+    const auto cards = [](int count) {
+        return std::to_string(count) + (count == 1 ? " card" : " cards");
+    };
+    std::string listing = path + " (" + package->form().toStdString() +
+                          "): " + cards(int(collection.cards.size())) + "\n";
+    listing += "Decks (--deck NAME takes a deck with its subdecks):\n";
+    // The decks are sorted by name, so a deck's subdecks, and decks of its own name, are runs
+    // of them: each is counted from sums of the cards before each deck.
+    const std::vector<AnkiDeck>& decks = collection.decks;
+    std::vector<long long> before(decks.size() + 1, 0);
+    for (std::size_t i = 0; i < decks.size(); ++i)
+        before[i + 1] = before[i] + cardsOfDeck[decks[i].id];
+    const auto firstFrom = [&](const QString& name) {
+        return std::size_t(std::partition_point(decks.begin(), decks.end(),
+                                                [&](const AnkiDeck& deck) {
+                                                    return deck.name.compare(
+                                                               name, Qt::CaseInsensitive) < 0;
+                                                }) -
+                           decks.begin());
+    };
+    const auto cardsFrom = [&](const QString& from, const QString& to) {
+        return before[firstFrom(to)] - before[firstFrom(from)];
+    };
+    for (const AnkiDeck& deck : decks) {
+        // Names from "NAME::" up to "NAME:;" are those of its subdecks.
+        const int count = int(cardsFrom(deck.name, deck.name + QChar(0)) +
+                              cardsFrom(deck.name + "::", deck.name + ":;"));
+        const int own = cardsOfDeck[deck.id];
+        listing += "  " + deck.name.toStdString() + ": " + cards(count) +
+                   (own != count ? " (" + std::to_string(own) + " in it, the rest in subdecks)"
+                                 : std::string()) +
+                   "\n";
+    }
+    listing += "Note types (--fields FRONT,BACK takes fields by name or number):\n";
+    for (std::size_t i = 0; i < collection.noteTypes.size(); ++i) {
+        const AnkiNoteType& type = collection.noteTypes[i];
+        QStringList fields;
+        for (int f = 0; f < type.fields.size(); ++f)
+            fields.append(QString::number(f + 1) + " " + type.fields[f]);
+        QStringList templates;
+        for (const AnkiTemplate& shown : type.templates)
+            templates.append(shown.name);
+        listing += "  " + type.name.toStdString() + ": " + cards(cardsOfType[int(i)]) +
+                   (type.cloze ? ", cloze" : ", cards " + templates.join(", ").toStdString()) +
+                   "; fields " + fields.join(", ").toStdString() + "\n";
+    }
+    return listing;
+}
+
+std::string zipArchiveNotice(const std::string& name, const QByteArray& bytes) {
+    if (!bytes.startsWith("PK\x03\x04") && !bytes.startsWith("PK\x05\x06"))
+        return {};
+    const QString file = QString::fromStdString(name);
+    if (file.endsWith(QLatin1String(".colpkg"), Qt::CaseInsensitive) ||
+        file.endsWith(QLatin1String(".apkg"), Qt::CaseInsensitive) ||
+        bytes.contains("collection.anki2"))
+        return placeName(name) + " is an Anki package (" +
+               (file.endsWith(QLatin1String(".colpkg"), Qt::CaseInsensitive) ? "a whole collection"
+                                                                             : "a deck") +
+               "), not a word list: quorvals-deck anki reads it";
+    return placeName(name) +
+           " is a zip archive, not a word list: unpack it and give its lists to quorvals-deck "
+           "words, its images to quorvals-deck pictures";
+}
+
+} // namespace quorvals
