@@ -294,13 +294,17 @@ void AnkiPackage::readMediaMap() {
     const zip_int64_t index = zip_name_locate(FZip->archive, "media", 0);
     if (index < 0)
         return;
-    const QByteArray raw = FZip->readWhole(std::uint64_t(index), FLimits.mediaFile);
+    // The map names each of at most `entries` files once: a map larger than that could need is
+    // refused while it streams in, before it takes the memory of a media file.
+    constexpr std::uint64_t kMapBytesAnEntry = 256;
+    const std::uint64_t mapLimit = std::min(FLimits.mediaFile, FLimits.entries * kMapBytesAnEntry);
+    const QByteArray raw = FZip->readWhole(std::uint64_t(index), mapLimit);
     const auto locate = [&](const QString& name) {
         return zip_name_locate(FZip->archive, name.toUtf8().constData(), 0);
     };
     if (startsZstd(std::string_view(raw.constData(), raw.size()))) {
         FCompressedMedia = true;
-        const QByteArray message = decompressWhole(raw, FLimits.mediaFile, "the media map");
+        const QByteArray message = decompressWhole(raw, mapLimit, "the media map");
         ProtoReader entries(std::string_view(message.constData(), message.size()));
         std::uint64_t position = 0;
         std::uint64_t total = 0;
