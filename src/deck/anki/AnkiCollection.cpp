@@ -22,6 +22,19 @@ namespace {
 class Database {
 public:
     explicit Database(const std::string& path) {
+        // A constructor that throws runs no destructor.
+        try {
+            open(path);
+        } catch (...) {
+            release();
+            throw;
+        }
+    }
+    ~Database() { release(); }
+    Database(const Database&) = delete;
+    Database& operator=(const Database&) = delete;
+
+    void open(const std::string& path) {
         // Read from a mapping of the file: the file may have no name (a temporary copy is
         // reached through its descriptor), which SQLite's own opening would resolve and lose.
         const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
@@ -72,13 +85,13 @@ public:
                              Qt::CaseInsensitive);
             });
     }
-    ~Database() {
+    void release() {
         sqlite3_close(FDb);
+        FDb = nullptr;
         if (FMapped)
             ::munmap(FMapped, FMappedBytes);
+        FMapped = nullptr;
     }
-    Database(const Database&) = delete;
-    Database& operator=(const Database&) = delete;
 
     [[noreturn]] void fail() const {
         if (FStepsLeft < 0)
