@@ -218,6 +218,18 @@ TEST(WordList, ReadsKvtmlTranslationsByLanguage) {
                {{13, "car", "che1"}, {21, "boat", "chuan2"}, {26, "", "fei1ji1"}});
 }
 
+// Millions of lines that are not UTF-8 are each refused, in memory far below what a note of
+// each took.
+TEST(WordList, MillionsOfLinesNotUtf8TakeLittleMemory) {
+    const QByteArray list = QByteArray("caf\xe9\n").repeated(8'000'000);
+    test::MemoryCap cap(std::size_t{200} << 20);
+    long long refused = 0;
+    readWordList("latin1.txt", list, {}, nullptr, [&](WordEntry&& entry) {
+        refused += entry.problem == "the line is not valid UTF-8";
+    });
+    EXPECT_EQ(refused, 8'000'000);
+}
+
 TEST(WordList, KvtmlOfTheOlderFormAndBrokenXml) {
     expectList(
         readWordList("-", "<?xml version=\"1.0\"?><kvtml><e><o>dog</o><t>Hund</t></e></kvtml>", {}),
