@@ -25,7 +25,7 @@ fi
 if [ "$seconds" -eq 0 ]; then exit 0; fi
 
 suite=tests/data/bmpsuite
-for target in score_file integer_text answer_text bmp wmf emf word_list anki_fields; do
+for target in score_file integer_text answer_text bmp wmf emf word_list anki_fields anki_package; do
     corpus=$build/corpus/$target
     mkdir -p "$corpus"
     extra=()
@@ -33,7 +33,7 @@ for target in score_file integer_text answer_text bmp wmf emf word_list anki_fie
     echo "fuzzing $target for ${seconds}s"
     log=$build/$target.log
     status=0
-    "$build/tests/fuzz/${target}_fuzzer" -max_total_time="$seconds" -max_len=65536 \
+    "$build/tests/fuzz/${target}_fuzzer" -max_total_time="$seconds" -max_len=1048576 \
         -print_final_stats=1 -artifact_prefix="$build/" "$corpus" "tests/fuzz/corpus/$target" \
         "${extra[@]}" >"$log" 2>&1 || status=$?
     grep -E '^stat::(number_of_executed_units|new_units_added)' "$log" || true

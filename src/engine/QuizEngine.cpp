@@ -14,6 +14,7 @@ QuizEngine::QuizEngine(Folder folder, QuizControls& controls, RandomSource& rand
       FEvaluation(FComposer, controls, FChoiceButtons) {}
 
 void QuizEngine::FormCreate() {
+    FScoreFile.finishCutShortSave();
     FScoreFile.load(FScores);
     enterPictures();
     for (int j = 0; j < static_cast<int>(FChoiceButtons.size()); ++j)

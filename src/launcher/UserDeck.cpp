@@ -2,15 +2,21 @@
 
 #include "QuizError.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <pwd.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
+#include <vector>
 
 namespace quorvals {
 
@@ -30,16 +36,89 @@ QuizError failure(const std::string& what, const fs::path& path, int error) {
     return QuizError(what + " \"" + path.string() + "\". " + std::strerror(error));
 }
 
-void copyPictures(const fs::path& from, const fs::path& to) {
+// What of a folder its copy holds: its pictures, as the quiz lists them, and its scores; no
+// other file, however large, is the deck's.
+bool isDeckFile(const std::string& name) {
+    constexpr std::string_view kPicture = ".bmp";
+    return name == "scores.txt" ||
+           (name.size() > kPicture.size() &&
+            std::equal(
+                kPicture.begin(), kPicture.end(), name.end() - kPicture.size(),
+                [](char a, char b) { return a == std::tolower(static_cast<unsigned char>(b)); }));
+}
+
+struct DeckFiles {
+    std::vector<fs::path> files;
+    std::uintmax_t bytes = 0;
+};
+
+// The deck's regular files in `from` that `to` lacks, where it is given.
+DeckFiles deckFilesOf(const fs::path& from, const fs::path& to = {}) {
+    DeckFiles found;
     std::error_code error;
     fs::directory_iterator entries(from, error);
     if (error)
         throw failure("Cannot open folder", from, error.value());
     for (const fs::directory_entry& entry : entries) {
-        if (!entry.is_regular_file(error))
+        const std::string name = entry.path().filename().string();
+        if (!isDeckFile(name) || !entry.is_regular_file(error))
             continue;
-        if (!fs::copy_file(entry.path(), to / entry.path().filename(), error))
-            throw failure("Cannot copy file", entry.path(), error.value());
+        if (!to.empty() && (name == "scores.txt" || fs::exists(fs::symlink_status(to / name))))
+            continue;
+        found.files.push_back(entry.path());
+        found.bytes += entry.file_size(error);
+    }
+    return found;
+}
+
+// Refuses a copy the disk cannot take, before any of it is made.
+void checkRoom(const DeckFiles& deck, const fs::path& from, const fs::path& to) {
+    struct statvfs disk {};
+    if (deck.files.empty() || ::statvfs(to.c_str(), &disk) != 0)
+        return;
+    const std::uintmax_t available = std::uintmax_t(disk.f_bavail) * disk.f_frsize;
+    // A block a file at most, besides its bytes.
+    const std::uintmax_t needed = deck.bytes + deck.files.size() * disk.f_frsize;
+    if (needed > available) {
+        const auto megabytes = [](std::uintmax_t bytes) {
+            return std::to_string((bytes + (1 << 20) - 1) >> 20) + " MB";
+        };
+        throw QuizError("Cannot copy the pictures of \"" + from.string() + "\" to \"" +
+                        to.string() + "\". They need " + megabytes(needed) + " and the disk has " +
+                        megabytes(available) + " free");
+    }
+}
+
+// Each file is copied under a hidden name and renamed into place, so that no half file ever
+// has a picture's name.
+void copyDeckFiles(const DeckFiles& deck, const fs::path& to) {
+    std::error_code error;
+    for (const fs::path& file : deck.files) {
+        const fs::path part = to / (".part-" + file.filename().string());
+        if (!fs::copy_file(file, part, fs::copy_options::overwrite_existing, error))
+            throw failure("Cannot copy file", file, error.value());
+        fs::rename(part, to / file.filename(), error);
+        if (error) {
+            fs::remove(part, error);
+            throw failure("Cannot copy file", file, EIO);
+        }
+    }
+}
+
+// Copies a killed launcher left: each copying launcher holds a lock on its folder, so one that
+// can be locked belongs to no one.
+void removeAbandonedCopies(const fs::path& parent) {
+    std::error_code error;
+    for (const fs::directory_entry& entry : fs::directory_iterator(parent, error)) {
+        const std::string name = entry.path().filename().string();
+        if (!name.starts_with(".deck-") || !entry.is_directory(error))
+            continue;
+        const int fd = ::open(entry.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0)
+            fs::remove_all(entry.path(), error);
+        ::close(fd);
     }
 }
 
@@ -96,35 +175,57 @@ std::string UserDeck::copyPathFor(const std::string& folder, const std::string& 
 
 bool UserDeck::makeFrom(const std::string& installed, const std::string& deck) {
     struct stat status;
-    if (::stat(deck.c_str(), &status) == 0 || errno != ENOENT)
-        return false; // there already, or unreachable: changing to it reports why
+    if (::stat(deck.c_str(), &status) == 0) {
+        // Pictures added to the folder since come in, as the quiz takes in new pictures.
+        if (S_ISDIR(status.st_mode)) {
+            const DeckFiles added = deckFilesOf(installed, deck);
+            checkRoom(added, installed, deck);
+            copyDeckFiles(added, deck);
+        }
+        return false;
+    }
+    if (errno != ENOENT)
+        return false; // unreachable: changing to it reports why
     const fs::path parent = fs::path(deck).parent_path();
     std::error_code error;
     fs::create_directories(parent, error);
     if (error)
         throw failure("Cannot create folder", parent, error.value());
+    removeAbandonedCopies(parent);
+    const DeckFiles files = deckFilesOf(installed);
+    checkRoom(files, installed, parent);
 
     std::string pattern = (parent / ".deck-XXXXXX").string();
     if (!::mkdtemp(pattern.data()))
         throw failure("Cannot create folder", pattern, errno);
     const fs::path temporary = pattern;
+    // Held until the copy is in place or gone; see removeAbandonedCopies.
+    const int held = ::open(temporary.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (held >= 0)
+        ::flock(held, LOCK_EX);
     const mode_t mask = ::umask(0);
     ::umask(mask);
     ::chmod(temporary.c_str(), 0777 & ~mask);
     try {
-        copyPictures(installed, temporary);
+        copyDeckFiles(files, temporary);
         if (::rename(temporary.c_str(), deck.c_str()) != 0) {
             const int reason = errno;
             // A second launcher that finished first made the same copy.
             if ((reason != EEXIST && reason != ENOTEMPTY) || ::stat(deck.c_str(), &status) != 0)
                 throw failure("Cannot create folder", deck, reason);
             fs::remove_all(temporary, error);
+            if (held >= 0)
+                ::close(held);
             return false;
         }
     } catch (...) {
         fs::remove_all(temporary, error);
+        if (held >= 0)
+            ::close(held);
         throw;
     }
+    if (held >= 0)
+        ::close(held);
     return true;
 }
 

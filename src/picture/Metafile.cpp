@@ -25,7 +25,7 @@ constexpr double kDotsPerInch = 96;
 constexpr double kPointsPerInch = 72;
 // What libwmf may allocate for one file, and the SVG libemf2svg may make of one.
 constexpr std::size_t kMaxLibraryBytes = std::size_t{256} << 20;
-constexpr std::size_t kMaxSvgBytes = std::size_t{64} << 20;
+constexpr std::size_t kMaxSvgBytes = std::size_t{32} << 20;
 
 [[noreturn]] void notValid() {
     throw QuizError("Metafile is not valid");
@@ -148,6 +148,25 @@ void checkWindowsStrokes(std::span<const std::uint8_t> bytes, QSize natural) {
             notValid();
 }
 
+// libwmf's own copy of gd fills a shape pixel by pixel over all of it, the part outside the
+// canvas included: a rectangle of a file of 82 bytes, mapped from a tiny frame, was billions of
+// pixels. The drawing's bounds, in pixels of the canvas they are drawn on, may cover at most
+// as many pixels as the largest natural size has, and, at the natural size, a few times it.
+constexpr double kMaxDrawnPixels = double(Metafile::kMaxSide) * Metafile::kMaxSide;
+constexpr double kMaxDrawnOverNatural = 16;
+
+double drawnArea(QRectF drawing, QRectF box, QSize canvas) {
+    if (!(box.width() > 0 && box.height() > 0))
+        notValid();
+    const double width = drawing.width() * canvas.width() / box.width();
+    const double height = drawing.height() * canvas.height() / box.height();
+    const double area = width * height;
+    if (!(std::isfinite(area) && area <= kMaxDrawnPixels && width <= kMaxDrawnPixels &&
+          height <= kMaxDrawnPixels))
+        notValid();
+    return area;
+}
+
 // libwmf takes its memory through these, so that a file cannot make it take more than the cap.
 struct Allowance {
     std::size_t used = 0;
@@ -241,6 +260,7 @@ public:
         device->bbox.BR = {float(box.right()), float(box.bottom())};
         device->width = unsigned(canvas.width());
         device->height = unsigned(canvas.height());
+        drawnArea(bounds(), box, canvas);
         wmfD_Rect played = device->bbox;
         if (wmf_play(FApi, 0, &played) != wmf_E_None)
             notValid();
@@ -283,6 +303,10 @@ QRectF windowsFrame(std::span<const std::uint8_t> bytes, WindowsPlayer& player) 
 
 constexpr std::uint32_t kEmfHeader = 1, kEmfEnd = 14, kEmfSignature = 0x464D4520;
 constexpr std::size_t kEmfHeaderBytes = 88;
+// Each record becomes an element of the SVG, which Qt holds as a node of a kilobyte or more:
+// 400,000 lines took 1.8 GB, 100,000 took 240 MB and 3 s. Drawings for a quiz have a few
+// thousand.
+constexpr std::size_t kMaxEnhancedRecords = 50000;
 
 // The header's description (UTF-16, which libemf2svg converts wherever its offset is not 0,
 // reading to a NUL when its length is 0) and pixel format must lie inside it: libuemf's check of
@@ -308,8 +332,8 @@ std::size_t walkEnhancedRecords(std::span<const std::uint8_t> bytes) {
         u32(bytes, 40) != kEmfSignature)
         notValid();
     std::size_t at = 0;
-    for (;;) {
-        if (bytes.size() - at < 8)
+    for (std::size_t records = 0;; ++records) {
+        if (bytes.size() - at < 8 || records > kMaxEnhancedRecords)
             notValid();
         const std::uint32_t type = u32(bytes, at), size = u32(bytes, at + 4);
         if (size < 8 || size % 4 != 0 || size > bytes.size() - at ||
@@ -385,6 +409,9 @@ Metafile::Metafile(MetafileKind kind, std::span<const std::uint8_t> bytes) : FKi
         checkWindowsStrokes(FBytes, FNatural);
         FFrame = windowsFrame(FBytes, *player);
         if (FFrame.isEmpty())
+            notValid();
+        if (drawnArea(player->bounds(), FFrame, FNatural) >
+            std::max(1e6, kMaxDrawnOverNatural * FNatural.width() * FNatural.height()))
             notValid();
         FScanned = std::move(player);
         return;

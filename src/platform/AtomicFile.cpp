@@ -11,6 +11,7 @@
 #include <sys/random.h>
 #include <sys/xattr.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace quorvals {
@@ -48,6 +49,11 @@ std::string randomSuffix() {
     for (std::size_t i = 0; i < kSuffixLength; ++i)
         suffix[i] = kSuffixLetters[bytes[i] % kSuffixLetters.size()];
     return suffix;
+}
+
+// The journal of a save in place: the temporaries' prefix and a word no temporary ends in.
+std::string journalName(std::string_view name) {
+    return temporaryPrefix(name) + "journal";
 }
 
 bool isTemporaryName(std::string_view entry, std::string_view prefix) {
@@ -280,9 +286,70 @@ void AtomicFile::commit() {
 }
 
 void AtomicFile::commitInPlace() {
+    const bool journal = writeJournal();
+    rewriteInPlace();
+    if (journal)
+        removeJournal();
+    const int fd = FFd;
+    FFd = -1;
+    if (::close(fd) != 0)
+        failToFlush(errno);
+}
+
+// The new content in full beside the file, flushed and named before the file is touched: a
+// save cut short from here on is finished from it. False where no file may be made there.
+bool AtomicFile::writeJournal() {
+    const int target = FFd;
+    FFd = -1;
+    for (int attempt = 0; attempt < 100 && FFd < 0; ++attempt) {
+        FTemporaryName = temporaryPrefix(FName) + randomSuffix();
+        FFd = ::openat(FFolder.fd(), FTemporaryName.c_str(),
+                       O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (FFd < 0 && errno != EEXIST)
+            break;
+    }
+    if (FFd < 0) {
+        const int error = errno;
+        FTemporaryName.clear();
+        FFd = target;
+        if (error == EACCES || error == EPERM || error == EROFS)
+            return false;
+        fail(error);
+    }
+    const auto failWith = [&](int error) {
+        ::close(target);
+        fail(error);
+    };
+    const std::string journal = journalName(FName);
+    std::size_t written = 0;
+    while (written < FBuffer.size()) {
+        const ssize_t got = FCalls.write(FFd, FBuffer.data() + written, FBuffer.size() - written);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            failWith(got < 0 ? errno : ENOSPC);
+        written += static_cast<std::size_t>(got);
+    }
+    if (FCalls.fsync(FFd) != 0 || ::close(std::exchange(FFd, -1)) != 0)
+        failWith(errno);
+    if (FCalls.rename(FFolder.fd(), FTemporaryName.c_str(), FFolder.fd(), journal.c_str()) != 0)
+        failWith(errno);
+    FTemporaryName.clear();
+    if (FCalls.fsync(FFolder.fd()) != 0) {
+        const int error = errno;
+        ::unlinkat(FFolder.fd(), journal.c_str(), 0);
+        failWith(error);
+    }
+    FFd = target;
+    return true;
+}
+
+void AtomicFile::rewriteInPlace() {
     const auto size = static_cast<off_t>(FBuffer.size());
     // Claims the room first, so that a full disk stops the save before the old bytes are touched.
     if (::fallocate(FFd, FALLOC_FL_KEEP_SIZE, 0, size) != 0 && (errno == ENOSPC || errno == EDQUOT))
+        fail(errno);
+    if (::lseek(FFd, 0, SEEK_SET) != 0)
         fail(errno);
     writeAll(FBuffer);
     if (::ftruncate(FFd, size) != 0)
@@ -291,10 +358,59 @@ void AtomicFile::commitInPlace() {
     FCommitted = true;
     if (FCalls.fsync(FFd) != 0)
         failToFlush(errno);
-    const int fd = FFd;
-    FFd = -1;
-    if (::close(fd) != 0)
-        failToFlush(errno);
+}
+
+void AtomicFile::removeJournal() {
+    // Once the file is flushed the journal is spent; one left by a lost removal rewrites the
+    // same content.
+    ::unlinkat(FFolder.fd(), journalName(FName).c_str(), 0);
+}
+
+AtomicFile::AtomicFile(const Folder& folder, std::string_view name, const SystemCalls& calls,
+                       Recovery)
+    : FPath(folder.pathOf(name)), FFolder(folder.duplicate()), FName(name), FCalls(calls),
+      FKind(Kind::Replace) {
+    if (FFolder.fd() < 0)
+        return;
+    followLinks();
+}
+
+void AtomicFile::finishCutShortSave(const Folder& folder, std::string_view name,
+                                    const SystemCalls& calls) {
+    AtomicFile file(folder, name, calls, Recovery{});
+    if (file.FFolder.fd() < 0)
+        return;
+    const std::string journal = journalName(file.FName);
+    const int fd = ::openat(file.FFolder.fd(), journal.c_str(),
+                            O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    struct stat status {};
+    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode) || !file.FExists ||
+        !S_ISREG(file.FOld.st_mode)) {
+        ::close(fd);
+        // No file to finish (it was removed since), or no journal of this quiz's.
+        if (S_ISREG(status.st_mode))
+            file.removeJournal();
+        return;
+    }
+    file.FBuffer.resize(static_cast<std::size_t>(status.st_size));
+    std::size_t filled = 0;
+    while (filled < file.FBuffer.size()) {
+        const ssize_t got = ::read(fd, file.FBuffer.data() + filled, file.FBuffer.size() - filled);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0) {
+            const int error = got < 0 ? errno : EIO;
+            ::close(fd);
+            file.fail(error);
+        }
+        filled += static_cast<std::size_t>(got);
+    }
+    ::close(fd);
+    file.openInPlace();
+    file.rewriteInPlace();
+    file.removeJournal();
 }
 
 bool AtomicFile::isStaleTemporary(std::string_view entry, std::string_view name) {

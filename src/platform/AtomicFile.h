@@ -18,9 +18,11 @@ namespace quorvals {
 // bits. A file with more than one hard link, or whose attributes cannot be copied, is rewritten
 // in place, so that every name keeps reaching the new content.
 //
-// An existing file that may not be written is never replaced. Where no temporary file may be made
-// beside a file that may be written, the file is rewritten in place instead: whole, then cut to
-// length and flushed, which a crash in the middle can tear.
+// A file rewritten in place has its new content kept first in a journal beside it, flushed, so
+// that a save cut short at any instant is finished from it by finishCutShortSave before the file
+// is next read. An existing file that may not be written is never replaced. Where no temporary
+// file may be made beside a file that may be written, the file is rewritten in place with no
+// journal: whole, then cut to length and flushed, which a crash in the middle can tear.
 //
 // A new file (Kind::New) is made the same way, but only where no entry of its name exists: one
 // that appears meanwhile keeps its content. It is not flushed on its own: who makes many new
@@ -55,9 +57,18 @@ public:
     // Whether a folder entry is a temporary of any file's save.
     static bool isTemporary(std::string_view entry);
     static void removeStaleTemporary(const Folder& folder, const std::string& entry);
+    // Finishes a save in place that was cut short, from its journal, if one is there; to be
+    // called before the file is read, while no other process may be saving it. Throws QuizError.
+    static void finishCutShortSave(const Folder& folder, std::string_view name,
+                                   const SystemCalls& calls);
 
 private:
+    struct Recovery {};
+    AtomicFile(const Folder& folder, std::string_view name, const SystemCalls& calls, Recovery);
     void open();
+    bool writeJournal();
+    void rewriteInPlace();
+    void removeJournal();
     void followLinks();
     void openInPlace();
     bool copyAttributes();

@@ -1,8 +1,8 @@
 // Word lists, note exports and vocabulary files are outside input: any bytes read as one or
 // refused with a message, and every field's markup read to a text that holds no markup of its
 // own making.
-#include "FieldText.h"
-#include "WordList.h"
+#include "lists/FieldText.h"
+#include "lists/WordList.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -12,6 +12,7 @@
 #include <spawn.h>
 #include <sstream>
 #include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 namespace quorvals {
@@ -116,7 +117,8 @@ TEST_F(Launcher, FirstUseCopiesTheInstalledDeckAndPlaysTheCopy) {
     EXPECT_EQ(namesIn(installedDeck), pictures);
 }
 
-TEST_F(Launcher, AnExistingCopyIsKeptWithItsScores) {
+// Kept with its scores, and pictures added to the installed deck since come in.
+TEST_F(Launcher, AnExistingCopyIsKeptWithItsScoresAndGainsNewPictures) {
     fs::create_directories(userDeck);
     root.write("data/quorvals/deck/1.water.bmp", "mine");
     root.write("data/quorvals/deck/scores.txt", "1.water.bmp=3\r\n");
@@ -125,9 +127,44 @@ TEST_F(Launcher, AnExistingCopyIsKeptWithItsScores) {
 
     ASSERT_TRUE(outcome.quizRan) << outcome.errors;
     EXPECT_EQ(outcome.quizFolder, userDeck.string());
-    EXPECT_EQ(namesIn(userDeck), (std::set<std::string>{"1.water.bmp", "scores.txt"}));
+    std::set<std::string> expected = pictures;
+    expected.insert("scores.txt");
+    EXPECT_EQ(namesIn(userDeck), expected);
     EXPECT_EQ(root.read("data/quorvals/deck/scores.txt"), "1.water.bmp=3\r\n");
     EXPECT_EQ(root.read("data/quorvals/deck/1.water.bmp"), "mine");
+}
+
+// Only the pictures and the scores are the deck's: a video or a file nobody may read beside
+// them is left, and a copy that would not fit is refused before any of it is made. A copy a
+// killed launcher left goes at the next start.
+TEST_F(Launcher, TheCopyTakesOnlyTheDeckAndOnlyWhereItFits) {
+    root.write(fs::relative(installedDeck / "video.mp4", root.path()), std::string(4096, 'v'));
+    root.write(fs::relative(installedDeck / "secret.txt", root.path()), "no");
+    fs::permissions(installedDeck / "secret.txt", fs::perms::none);
+    fs::create_directories(dataHome / "quorvals/.deck-Ab12Cd");
+    root.write("data/quorvals/.deck-Ab12Cd/1.water.bmp", "half");
+
+    const Outcome outcome = play({});
+
+    ASSERT_TRUE(outcome.quizRan) << outcome.errors;
+    EXPECT_EQ(namesIn(userDeck), pictures);
+    EXPECT_EQ(namesIn(dataHome / "quorvals"), std::set<std::string>{"deck"});
+
+    // A picture larger than any disk, made sparse.
+    fs::remove_all(userDeck);
+    const fs::path huge = installedDeck / "5.moon.bmp";
+    root.write(fs::relative(huge, root.path()), "");
+    if (::truncate(huge.c_str(), off_t(1) << 43) != 0)
+        GTEST_SKIP() << "this file system takes no file of 8 TB";
+    const Outcome refused = play({});
+    EXPECT_FALSE(refused.quizRan);
+    EXPECT_NE(refused.errors.find("Cannot copy the pictures of \"" +
+                                  installedDeck.lexically_normal().string() + "\" to \"" +
+                                  (dataHome / "quorvals").string() +
+                                  "\". They need 8388609 MB and the disk has "),
+              std::string::npos)
+        << refused.errors;
+    EXPECT_EQ(namesIn(dataHome / "quorvals"), std::set<std::string>{});
 }
 
 TEST_F(Launcher, AFolderGivenIsPlayedAndNoCopyIsMade) {

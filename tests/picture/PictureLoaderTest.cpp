@@ -167,7 +167,23 @@ TEST(PictureLoader, RefusesMetafilesThatWouldMakeTheRendererOverreach) {
             "183GmgAAAAAAADIAfgBgAAAAAABrVwEACQAAAzMAAAACAAgAAAAAAAUAAAALAgAAAAAFAAAADAIoADIABwAA"
             "AAAAAvwAwAAAAAAEAAAALQEAAAgAAAD6AnR5cGU0MgAAAAAEAAAALQEBAAcAAAAbBB4AJAAGAAwAAwAAAAAA")
             .toStdString();
+    // A frame of one pixel and a rectangle across all the units there are: libwmf would fill
+    // four billion pixels to show one.
+    const std::string tinyFrameHugeFill = test::wmfPicture(1, 1, {-32768, -32768, 32767, 32767, 0});
+    // 150,000 records, each an element Qt would hold in memory.
+    std::string manyRecords = emf.substr(0, emf.size() - 20);
+    for (int i = 0; i < 150000; ++i)
+        manyRecords += std::string("\x1B\0\0\0\x10\0\0\0\x01\0\0\0\x01\0\0\0", 16); // MoveToEx
+    manyRecords += emf.substr(emf.size() - 20);
+    const auto put32 = [](std::string& out, std::size_t at, std::uint32_t value) {
+        for (int i = 0; i < 4; ++i)
+            out[at + i] = char(value >> (8 * i));
+    };
+    put32(manyRecords, 48, std::uint32_t(manyRecords.size()));
+    put32(manyRecords, 52, 150000 + 6);
     const std::pair<MetafileKind, const std::string*> cases[] = {
+        {MetafileKind::Windows, &tinyFrameHugeFill},
+        {MetafileKind::Enhanced, &manyRecords},
         {MetafileKind::Windows, &wmfRecordPastEnd},
         {MetafileKind::Enhanced, &emfRecordPastEnd},
         {MetafileKind::Enhanced, &emfNoSignature},

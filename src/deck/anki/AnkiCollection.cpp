@@ -3,11 +3,18 @@
 #include "ProtoWire.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
 #include <map>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QStringDecoder>
 #include <sqlite3.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace quorvals {
 namespace {
@@ -15,12 +22,60 @@ namespace {
 class Database {
 public:
     explicit Database(const std::string& path) {
-        const int opened = sqlite3_open_v2(path.c_str(), &FDb, SQLITE_OPEN_READONLY, nullptr);
-        if (opened != SQLITE_OK)
+        // A constructor that throws runs no destructor.
+        try {
+            open(path);
+        } catch (...) {
+            release();
+            throw;
+        }
+    }
+    ~Database() { release(); }
+    Database(const Database&) = delete;
+    Database& operator=(const Database&) = delete;
+
+    void open(const std::string& path) {
+        // Read from a mapping of the file: the file may have no name (a temporary copy is
+        // reached through its descriptor), which SQLite's own opening would resolve and lose.
+        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+        struct stat status {};
+        if (fd < 0 || ::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+            if (fd >= 0)
+                ::close(fd);
+            throw AnkiError("the collection cannot be opened (" +
+                            std::string(std::strerror(fd < 0 ? errno : EINVAL)) + ")");
+        }
+        FMappedBytes = std::size_t(status.st_size);
+        if (FMappedBytes > 0) {
+            FMapped = ::mmap(nullptr, FMappedBytes, PROT_READ, MAP_PRIVATE, fd, 0);
+            if (FMapped == MAP_FAILED)
+                FMapped = nullptr;
+        }
+        ::close(fd);
+        if (sqlite3_open_v2(":memory:", &FDb, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
+            fail();
+        if (FMapped && sqlite3_deserialize(FDb, "main", static_cast<unsigned char*>(FMapped),
+                                           sqlite3_int64(FMappedBytes), sqlite3_int64(FMappedBytes),
+                                           SQLITE_DESERIALIZE_READONLY) != SQLITE_OK)
             fail();
         // A package's schema may hold triggers, views and functions of its own: none runs.
         sqlite3_db_config(FDb, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
         sqlite3_db_config(FDb, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
+        // Bounds of what a query over a hostile file may take: no value larger than a field
+        // could fairly be, sorting in memory under a cap rather than in $TMPDIR, and a count
+        // of steps in proportion to the file.
+        sqlite3_limit(FDb, SQLITE_LIMIT_LENGTH, kMaxValueBytes);
+        sqlite3_hard_heap_limit64(kMaxSqliteHeap);
+        char* error = nullptr;
+        if (sqlite3_exec(FDb, "PRAGMA temp_store = MEMORY; PRAGMA cache_size = -16384", nullptr,
+                         nullptr, &error) != SQLITE_OK) {
+            sqlite3_free(error);
+            fail();
+        }
+        FStepsLeft = kStepsBase + kStepsPerByte * (long long)(FMappedBytes) / kStepsPerCall;
+        sqlite3_progress_handler(
+            FDb, kStepsPerCall,
+            [](void* left) { return --*static_cast<long long*>(left) < 0 ? 1 : 0; }, &FStepsLeft);
         // Anki's own collation of names; comparing them is all it does here.
         sqlite3_create_collation(
             FDb, "unicase", SQLITE_UTF8, nullptr,
@@ -30,11 +85,18 @@ public:
                              Qt::CaseInsensitive);
             });
     }
-    ~Database() { sqlite3_close(FDb); }
-    Database(const Database&) = delete;
-    Database& operator=(const Database&) = delete;
+    void release() {
+        sqlite3_close(FDb);
+        FDb = nullptr;
+        if (FMapped)
+            ::munmap(FMapped, FMappedBytes);
+        FMapped = nullptr;
+    }
 
     [[noreturn]] void fail() const {
+        if (FStepsLeft < 0)
+            throw AnkiError("reading the collection took more work than a collection of its size "
+                            "needs: it is not an ordinary Anki database");
         throw AnkiError(std::string("the collection cannot be read as an Anki database (") +
                         (FDb ? sqlite3_errmsg(FDb) : "out of memory") + ")");
     }
@@ -45,6 +107,13 @@ public:
             "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?",
             [&](sqlite3_stmt*) { found = true; }, name);
         return found;
+    }
+
+    // A view in a table's place would make a query of it any work its author chose.
+    void requireTables(std::initializer_list<const char*> names) {
+        for (const char* name : names)
+            if (!hasTable(name))
+                throw AnkiError(std::string("the collection has no table \"") + name + "\"");
     }
 
     template <typename Row> void query(const char* sql, Row row, const char* parameter = nullptr) {
@@ -67,7 +136,16 @@ public:
     }
 
 private:
+    static constexpr int kMaxValueBytes = 64 << 20;
+    static constexpr long long kMaxSqliteHeap = 256LL << 20;
+    static constexpr int kStepsPerCall = 1000;
+    static constexpr long long kStepsBase = 100'000'000LL / kStepsPerCall;
+    static constexpr long long kStepsPerByte = 1000;
+
+    void* FMapped = nullptr;
+    std::size_t FMappedBytes = 0;
     sqlite3* FDb = nullptr;
+    long long FStepsLeft = 0;
 };
 
 QString textOf(sqlite3_stmt* statement, int column) {
@@ -192,12 +270,15 @@ const AnkiDeck* AnkiCollection::deck(long long id) const {
 AnkiCollection readAnkiCollection(const std::string& path) {
     Database db(path);
     AnkiCollection collection;
-    if (db.hasTable("notetypes"))
+    if (db.hasTable("notetypes")) {
+        db.requireTables({"fields", "templates", "decks"});
         readNewerSchema(db, collection);
-    else if (db.hasTable("col"))
+    } else if (db.hasTable("col")) {
         readOlderSchema(db, collection);
-    else
+    } else {
         throw AnkiError("the collection has neither note types nor a col table");
+    }
+    db.requireTables({"notes", "cards"});
     std::sort(collection.decks.begin(), collection.decks.end(),
               [](const AnkiDeck& a, const AnkiDeck& b) {
                   return a.name.compare(b.name, Qt::CaseInsensitive) < 0;
@@ -210,14 +291,26 @@ AnkiCollection readAnkiCollection(const std::string& path) {
         int position = 0;
         int noteType = -1;
         QStringList fields;
+        QList<bool> notUtf8;
     };
     std::map<long long, Note> notes;
     int position = 0;
     db.query("SELECT id, mid, flds FROM notes ORDER BY id", [&](sqlite3_stmt* row) {
         const auto type = typeIndex.find(sqlite3_column_int64(row, 1));
-        notes[sqlite3_column_int64(row, 0)] = {++position,
-                                               type == typeIndex.end() ? -1 : type->second,
-                                               textOf(row, 2).split(QChar(0x1F))};
+        Note& note = notes[sqlite3_column_int64(row, 0)];
+        note = {++position, type == typeIndex.end() ? -1 : type->second, {}, {}};
+        // As UTF-8, whatever the database's own encoding.
+        const std::string_view bytes(reinterpret_cast<const char*>(sqlite3_column_text(row, 2)),
+                                     std::size_t(sqlite3_column_bytes(row, 2)));
+        for (std::size_t from = 0;;) {
+            const std::size_t end = std::min(bytes.find('\x1F', from), bytes.size());
+            QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+            note.fields.append(decoder(QByteArrayView(bytes.substr(from, end - from))));
+            note.notUtf8.append(decoder.hasError());
+            if (end == bytes.size())
+                break;
+            from = end + 1;
+        }
     });
     // A card in a filtered deck is still of the deck it came from.
     db.query("SELECT nid, CASE WHEN odid != 0 THEN odid ELSE did END, ord FROM cards "
@@ -227,8 +320,9 @@ AnkiCollection readAnkiCollection(const std::string& path) {
                  if (note == notes.end())
                      return;
                  collection.cards.push_back({note->first, sqlite3_column_int64(row, 1),
-                                             sqlite3_column_int(row, 2), note->second.noteType,
-                                             note->second.position, note->second.fields});
+                                             sqlite3_column_int64(row, 2), note->second.noteType,
+                                             note->second.position, note->second.fields,
+                                             note->second.notUtf8});
              });
     return collection;
 }

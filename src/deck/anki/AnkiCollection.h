@@ -36,10 +36,11 @@ struct AnkiDeck {
 struct AnkiCard {
     long long noteId = 0;
     long long deckId = 0;
-    int ord = 0;        // the template's number, or the cloze deletion's number less 1
-    int noteType = -1;  // into AnkiCollection::noteTypes
-    int note = 0;       // the note's position in the package, from 1
-    QStringList fields; // the note's fields, as HTML
+    long long ord = 0;   // the template's number, or the cloze deletion's number less 1
+    int noteType = -1;   // into AnkiCollection::noteTypes
+    int note = 0;        // the note's position in the package, from 1
+    QStringList fields;  // the note's fields, as HTML
+    QList<bool> notUtf8; // of each field: its bytes were not UTF-8, and its text is not theirs
 };
 
 // The decks, note types and cards of a collection, cards in the order of the package: by note,

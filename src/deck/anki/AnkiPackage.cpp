@@ -69,21 +69,38 @@ private:
     char FBuffer[kChunk];
 };
 
-// A private temporary file, gone when this is.
+// A private temporary file without a name, so that no way the run ends can leave it: made
+// unnamed where the file system can, or unlinked the moment it is made. It is read again
+// through the descriptor's own path. $TMPDIR is taken where it is a folder, /tmp otherwise.
 class TemporaryFile {
 public:
     TemporaryFile() {
-        std::string pattern = (QDir::tempPath() + "/quorvals-anki-XXXXXX").toStdString();
-        FFd = ::mkostemp(pattern.data(), O_CLOEXEC);
+        std::string tried;
+        int error = 0;
+        const QByteArray fromEnvironment = qgetenv("TMPDIR");
+        for (const std::string& folder : {fromEnvironment.toStdString(), std::string("/tmp")}) {
+            if (folder.empty() || FFd >= 0)
+                continue;
+            FFd = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+            if (FFd < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
+                std::string pattern = folder + "/quorvals-anki-XXXXXX";
+                FFd = ::mkostemp(pattern.data(), O_CLOEXEC);
+                if (FFd >= 0)
+                    ::unlink(pattern.c_str());
+            }
+            if (FFd < 0) {
+                error = errno;
+                tried += (tried.empty() ? "" : ", nor in ") + folder;
+            }
+        }
         if (FFd < 0)
-            throw AnkiError(std::string("cannot make a temporary copy of the collection: ") +
-                            std::strerror(errno));
-        FPath = pattern;
+            throw AnkiError("cannot make a temporary copy of the collection in " + tried + ": " +
+                            std::strerror(error) + " (TMPDIR names the folder for it)");
+        FPath = "/proc/self/fd/" + std::to_string(FFd);
     }
     ~TemporaryFile() {
         if (FFd >= 0)
             ::close(FFd);
-        ::unlink(FPath.c_str());
     }
     TemporaryFile(const TemporaryFile&) = delete;
     TemporaryFile& operator=(const TemporaryFile&) = delete;
@@ -277,13 +294,17 @@ void AnkiPackage::readMediaMap() {
     const zip_int64_t index = zip_name_locate(FZip->archive, "media", 0);
     if (index < 0)
         return;
-    const QByteArray raw = FZip->readWhole(std::uint64_t(index), FLimits.mediaFile);
+    // The map names each of at most `entries` files once: a map larger than that could need is
+    // refused while it streams in, before it takes the memory of a media file.
+    constexpr std::uint64_t kMapBytesAnEntry = 256;
+    const std::uint64_t mapLimit = std::min(FLimits.mediaFile, FLimits.entries * kMapBytesAnEntry);
+    const QByteArray raw = FZip->readWhole(std::uint64_t(index), mapLimit);
     const auto locate = [&](const QString& name) {
         return zip_name_locate(FZip->archive, name.toUtf8().constData(), 0);
     };
     if (startsZstd(std::string_view(raw.constData(), raw.size()))) {
         FCompressedMedia = true;
-        const QByteArray message = decompressWhole(raw, FLimits.mediaFile, "the media map");
+        const QByteArray message = decompressWhole(raw, mapLimit, "the media map");
         ProtoReader entries(std::string_view(message.constData(), message.size()));
         std::uint64_t position = 0;
         std::uint64_t total = 0;

@@ -1,20 +1,18 @@
 #include "Cloze.h"
 
-#include <memory>
 #include <vector>
 
 namespace quorvals {
 namespace {
 
-struct Node {
-    QString text;   // plain text, when number is 0
-    int number = 0; // a deletion's number
-    std::vector<Node> content;
-    QString hint;
+// A field read once into a flat list: deletions open and close around the text they hold, so
+// that no walk of it recurses, however deep the note nests them.
+struct Token {
+    enum Kind { Text, Open, Close } kind;
+    QString text; // Text: the text; Open: the deletion's hint
+    int number = 0;
 };
-using Nodes = std::vector<Node>;
-
-enum class Stop { End, Close, Hint };
+using Tokens = std::vector<Token>;
 
 // A deletion opens as "{{c" digits "::"; returns its number and moves past it.
 int openingAt(const QString& text, qsizetype& at) {
@@ -30,94 +28,74 @@ int openingAt(const QString& text, qsizetype& at) {
     return number;
 }
 
-Stop parse(const QString& text, qsizetype& at, bool inside, Nodes& out) {
+// Each "}}" closes the innermost open deletion, and a "::" in it starts its hint, which runs to
+// the next "}}". Deletions never closed are text, as Anki shows them, and what they hold stays.
+Tokens parsed(const QString& text) {
+    Tokens tokens;
+    struct Open {
+        std::size_t token;
+        qsizetype start; // of its opening, in text
+        qsizetype length;
+    };
+    std::vector<Open> open;
+    qsizetype hintStart = -1; // the innermost deletion's hint, once begun
     QString plain;
     const auto flush = [&] {
         if (!plain.isEmpty())
-            out.push_back({plain, 0, {}, {}});
+            tokens.push_back({Token::Text, std::move(plain), 0});
         plain.clear();
     };
+    qsizetype at = 0;
     while (at < text.size()) {
-        const QStringView rest = QStringView(text).mid(at);
-        if (inside && rest.startsWith(u"}}")) {
-            flush();
-            return Stop::Close;
+        if (hintStart >= 0) {
+            const qsizetype close = text.indexOf(u"}}", at);
+            if (close < 0)
+                break;
+            tokens[open.back().token].text = text.mid(hintStart, close - hintStart);
+            tokens.push_back({Token::Close, {}, 0});
+            open.pop_back();
+            hintStart = -1;
+            at = close + 2;
+            continue;
         }
-        if (inside && rest.startsWith(u"::")) {
+        const QStringView rest = QStringView(text).mid(at);
+        if (!open.empty() && rest.startsWith(u"}}")) {
             flush();
-            return Stop::Hint;
+            tokens.push_back({Token::Close, {}, 0});
+            open.pop_back();
+            at += 2;
+            continue;
+        }
+        if (!open.empty() && rest.startsWith(u"::")) {
+            flush();
+            hintStart = at + 2;
+            at = hintStart;
+            continue;
         }
         const qsizetype start = at;
         if (const int number = openingAt(text, at)) {
-            Node deletion{{}, number, {}, {}};
-            Stop stop = parse(text, at, true, deletion.content);
-            if (stop == Stop::Hint) {
-                const qsizetype close = text.indexOf(u"}}", at + 2);
-                if (close >= 0) {
-                    deletion.hint = text.mid(at + 2, close - at - 2);
-                    at = close;
-                    stop = Stop::Close;
-                }
-            }
-            if (stop == Stop::Close) {
-                flush();
-                at += 2;
-                out.push_back(std::move(deletion));
-                continue;
-            }
-            // Never closed: Anki shows such text as it stands.
-            at = start;
-            plain += text.mid(start, 3);
-            at += 3;
+            flush();
+            open.push_back({tokens.size(), start, at - start});
+            tokens.push_back({Token::Open, {}, number});
             continue;
         }
         plain += text[at++];
     }
     flush();
-    return Stop::End;
-}
-
-Nodes parsed(const QString& html) {
-    Nodes nodes;
-    qsizetype at = 0;
-    parse(html, at, false, nodes);
-    return nodes;
-}
-
-void collectNumbers(const Nodes& nodes, std::set<int>& numbers) {
-    for (const Node& node : nodes) {
-        if (node.number)
-            numbers.insert(node.number);
-        collectNumbers(node.content, numbers);
-    }
-}
-
-QString filledIn(const Nodes& nodes) {
-    QString text;
-    for (const Node& node : nodes)
-        text += node.number ? filledIn(node.content) : node.text;
-    return text;
-}
-
-QString withGaps(const Nodes& nodes, int number, ClozeCard& card) {
-    QString text;
-    for (const Node& node : nodes) {
-        if (node.number == number) {
-            text += QChar(kClozeGap);
-            card.hints.append(node.hint);
-            card.answers.append(filledIn(node.content));
-        } else {
-            text += node.number ? withGaps(node.content, number, card) : node.text;
-        }
-    }
-    return text;
+    if (hintStart >= 0)
+        tokens.push_back({Token::Text, text.mid(hintStart - 2), 0});
+    for (const Open& unclosed : open)
+        tokens[unclosed.token] = {Token::Text, text.mid(unclosed.start, unclosed.length), 0};
+    return tokens;
 }
 
 } // namespace
 
 std::set<int> clozeNumbers(const QString& html) {
     std::set<int> numbers;
-    collectNumbers(parsed(html), numbers);
+    for (const Token& token : parsed(html))
+        if (token.kind == Token::Open)
+            numbers.insert(token.number);
     return numbers;
 }
 
@@ -125,7 +103,26 @@ ClozeCard clozeCard(const QString& html, int number) {
     QString text = html;
     text.remove(QChar(kClozeGap));
     ClozeCard card;
-    card.question = withGaps(parsed(text), number, card);
+    // Inside a gap, deletions are filled in; `depth` counts those still open in it.
+    int depth = 0;
+    QString answer;
+    for (const Token& token : parsed(text)) {
+        QString& out = depth > 0 ? answer : card.question;
+        if (token.kind == Token::Text) {
+            out += token.text;
+        } else if (token.kind == Token::Open) {
+            if (depth > 0) {
+                ++depth;
+            } else if (token.number == number) {
+                depth = 1;
+                card.question += QChar(kClozeGap);
+                card.hints.append(token.text);
+            }
+        } else if (depth > 0 && --depth == 0) {
+            card.answers.append(std::move(answer));
+            answer.clear();
+        }
+    }
     return card;
 }
 

@@ -9,7 +9,8 @@
 #include "input/InputFile.h"
 #include "lists/FieldText.h"
 
-#include <QRegularExpression>
+#include <map>
+#include <QHash>
 #include <QTextDocumentFragment>
 #include <QUrl>
 #include <set>
@@ -30,20 +31,42 @@ bool inDeck(const QString& name, const QString& chosen) {
            name.startsWith(chosen + "::", Qt::CaseInsensitive);
 }
 
-// The fields a card template shows, in order: {{Name}} and {{filter:Name}}, but not sections,
-// comments or what Anki fills in itself; a front's {{type:Name}} is a box to type the answer in.
-QStringList fieldsShown(const QString& format, const QStringList& fields, bool front) {
-    static const QRegularExpression reference(QStringLiteral("\\{\\{([^}]*)\\}\\}"));
-    QStringList shown;
-    for (auto match = reference.globalMatch(format); match.hasNext();) {
-        const QString inside = match.next().captured(1).trimmed();
+// Each {{…}} of a template, without braces inside, as Anki reads them: one pass, however many
+// openings are never closed.
+template <typename Each> void forEachReference(const QString& format, Each each) {
+    for (qsizetype from = 0;;) {
+        const qsizetype open = format.indexOf(QLatin1String("{{"), from);
+        if (open < 0)
+            return;
+        const qsizetype close = format.indexOf('}', open + 2);
+        if (close < 0)
+            return;
+        // Every opening before the first "}" ends there: none is a reference if this is not.
+        if (close + 1 < format.size() && format[close + 1] == '}') {
+            each(QStringView(format).sliced(open + 2, close - open - 2));
+            from = close + 2;
+        } else {
+            from = close + 1;
+        }
+    }
+}
+
+// The fields a card template shows, in order, by index: {{Name}} and {{filter:Name}}, but not
+// sections, comments or what Anki fills in itself; a front's {{type:Name}} is a box to type the
+// answer in.
+QList<int> fieldsShown(const QString& format, const QHash<QString, int>& fieldIndex, bool front) {
+    QList<int> shown;
+    std::set<int> seen;
+    forEachReference(format, [&](QStringView reference) {
+        const QStringView inside = reference.trimmed();
         if (inside.isEmpty() || QStringLiteral("#^/!").contains(inside[0]) ||
             (front && inside.startsWith(QLatin1String("type:"))))
-            continue;
-        const QString name = inside.mid(inside.lastIndexOf(':') + 1).trimmed();
-        if (fields.contains(name) && !shown.contains(name))
-            shown.append(name);
-    }
+            return;
+        const auto found =
+            fieldIndex.constFind(inside.mid(inside.lastIndexOf(':') + 1).trimmed().toString());
+        if (found != fieldIndex.constEnd() && seen.insert(*found).second)
+            shown.append(*found);
+    });
     return shown;
 }
 
@@ -104,28 +127,42 @@ FieldChoice chosenFields(const AnkiNoteType& type, const QStringList& names) {
     return choice;
 }
 
+// What each template of a note type shows, read once for all its cards.
+struct TemplateFields {
+    QList<int> front, back; // the back's without those of the front
+};
+
+std::vector<TemplateFields> templateFieldsOf(const AnkiNoteType& type) {
+    QHash<QString, int> fieldIndex;
+    for (int f = int(type.fields.size()) - 1; f >= 0; --f)
+        fieldIndex.insert(type.fields[f], f); // the first of a name, as indexOf finds it
+    std::vector<TemplateFields> all;
+    for (const AnkiTemplate& shown : type.templates) {
+        TemplateFields fields{fieldsShown(shown.question, fieldIndex, true),
+                              fieldsShown(shown.answer, fieldIndex, false)};
+        const std::set<int> front(fields.front.begin(), fields.front.end());
+        fields.back.removeIf([&](int index) { return front.count(index) > 0; });
+        all.push_back(std::move(fields));
+    }
+    return all;
+}
+
 // The card's own fields: the first its front template shows (holding something) is the picture
 // side, the first its back template adds is the answer; Basic and its reverse card alike.
-FieldChoice templateFields(const AnkiNoteType& type, const AnkiCard& card) {
+FieldChoice templateFields(const std::vector<TemplateFields>& templates, const AnkiCard& card) {
     FieldChoice choice{0, 1, {}};
-    if (card.ord < 0 || std::size_t(card.ord) >= type.templates.size())
+    if (card.ord < 0 || std::size_t(card.ord) >= templates.size())
         return choice;
-    const AnkiTemplate& shown = type.templates[std::size_t(card.ord)];
-    const QStringList front = fieldsShown(shown.question, type.fields, true);
-    QStringList back = fieldsShown(shown.answer, type.fields, false);
-    for (const QString& name : front)
-        back.removeAll(name);
-    const auto firstFilled = [&](const QStringList& names) {
-        for (const QString& name : names) {
-            const int index = int(type.fields.indexOf(name));
+    const TemplateFields& shown = templates[std::size_t(card.ord)];
+    const auto firstFilled = [&](const QList<int>& indexes) {
+        for (const int index : indexes)
             if (index < card.fields.size() && !card.fields[index].trimmed().isEmpty())
                 return index;
-        }
-        return names.isEmpty() ? -1 : int(type.fields.indexOf(names.front()));
+        return indexes.isEmpty() ? -1 : indexes.front();
     };
-    if (const int index = firstFilled(front); index >= 0)
+    if (const int index = firstFilled(shown.front); index >= 0)
         choice.front = index;
-    if (const int index = firstFilled(back); index >= 0)
+    if (const int index = firstFilled(shown.back); index >= 0)
         choice.back = index;
     else if (choice.front == 1)
         choice.back = 0;
@@ -134,6 +171,10 @@ FieldChoice templateFields(const AnkiNoteType& type, const AnkiCard& card) {
 
 QString fieldOf(const AnkiCard& card, int index) {
     return index >= 0 && index < card.fields.size() ? card.fields[index] : QString();
+}
+
+bool notUtf8(const AnkiCard& card, int index) {
+    return index >= 0 && index < card.notUtf8.size() && card.notUtf8[index];
 }
 
 void planPlainCard(const AnkiNoteType& type, const AnkiCard& card, const FieldChoice& choice,
@@ -150,7 +191,10 @@ void planPlainCard(const AnkiNoteType& type, const AnkiCard& card, const FieldCh
         "\"" +
         (choice.back < type.fields.size() ? type.fields[choice.back] : QString()).toStdString() +
         "\"";
-    if (answer.answer.isEmpty())
+    // Its text would hold a character in place of each stray byte, which nobody could type.
+    if (notUtf8(card, choice.back))
+        plan.refusal = "the answer field " + field + " is not valid UTF-8";
+    else if (answer.answer.isEmpty())
         plan.refusal =
             !answer.images.isEmpty() ? "the answer field " + field + " holds only an image"
             : holdsSound(answerHtml) ? "the answer field " + field + " holds only a sound"
@@ -158,17 +202,31 @@ void planPlainCard(const AnkiNoteType& type, const AnkiCard& card, const FieldCh
 }
 
 int clozeField(const AnkiNoteType& type) {
-    static const QRegularExpression cloze(QStringLiteral("\\{\\{cloze:([^}]*)\\}\\}"));
-    for (const AnkiTemplate& shown : type.templates)
-        if (const auto match = cloze.match(shown.question); match.hasMatch())
-            if (const int index = int(type.fields.indexOf(match.captured(1).trimmed())); index >= 0)
-                return index;
+    for (const AnkiTemplate& shown : type.templates) {
+        int index = -1;
+        bool first = true;
+        forEachReference(shown.question, [&](QStringView reference) {
+            if (first && reference.startsWith(QLatin1String("cloze:"))) {
+                first = false;
+                index = int(type.fields.indexOf(reference.sliced(6).trimmed().toString()));
+            }
+        });
+        if (index >= 0)
+            return index;
+    }
     return 0;
 }
 
-void planClozeCard(const AnkiNoteType& type, const AnkiCard& card, CardPlan& plan) {
-    const int number = card.ord + 1;
-    const ClozeCard cloze = clozeCard(fieldOf(card, clozeField(type)), number);
+void planClozeCard(const AnkiNoteType& type, int field, const AnkiCard& card, CardPlan& plan) {
+    const long long number = card.ord + 1;
+    if (notUtf8(card, field)) {
+        plan.refusal =
+            "the field \"" + type.fields.value(field).toStdString() + "\" is not valid UTF-8";
+        return;
+    }
+    // Numbers of deletions have at most six digits.
+    const ClozeCard cloze =
+        number > 0 && number < 1000000 ? clozeCard(fieldOf(card, field), int(number)) : ClozeCard{};
     if (cloze.answers.isEmpty()) {
         plan.refusal = "the note has no deletion c" + std::to_string(number);
         return;
@@ -206,6 +264,15 @@ void planClozeCard(const AnkiNoteType& type, const AnkiCard& card, CardPlan& pla
     plan.pictureHtml = drawn.toHtmlEscaped().replace('\n', QLatin1String("<br>"));
 }
 
+// What is read of each note type, read for its first card only.
+template <typename Value, typename Make>
+const Value& once(std::map<int, Value>& made, int key, Make make) {
+    auto found = made.find(key);
+    if (found == made.end())
+        found = made.emplace(key, make()).first;
+    return found->second;
+}
+
 std::vector<CardPlan> planCards(const AnkiPackage& package, const AnkiRequest& request) {
     const AnkiCollection& collection = package.collection();
     std::set<long long> chosenDecks;
@@ -240,6 +307,8 @@ std::vector<CardPlan> planCards(const AnkiPackage& package, const AnkiRequest& r
     }
     std::vector<CardPlan> plans;
     std::set<long long> notesTaken;
+    std::map<int, std::vector<TemplateFields>> shownOfType;
+    std::map<int, int> clozeFieldOfType;
     for (const AnkiCard& card : collection.cards) {
         if (!request.deck.isEmpty() && !chosenDecks.count(card.deckId))
             continue;
@@ -255,11 +324,16 @@ std::vector<CardPlan> planCards(const AnkiPackage& package, const AnkiRequest& r
         if (!type)
             plan.refusal = "its note type is not in the package";
         else if (cloze)
-            planClozeCard(*type, card, plan);
+            planClozeCard(*type,
+                          once(clozeFieldOfType, card.noteType, [&] { return clozeField(*type); }),
+                          card, plan);
         else
             planPlainCard(*type, card,
-                          request.fields.isEmpty() ? templateFields(*type, card)
-                                                   : chosenFields(*type, request.fields),
+                          request.fields.isEmpty()
+                              ? templateFields(once(shownOfType, card.noteType,
+                                                    [&] { return templateFieldsOf(*type); }),
+                                               card)
+                              : chosenFields(*type, request.fields),
                           plan);
         plans.push_back(std::move(plan));
     }
@@ -335,11 +409,27 @@ std::string ankiListing(const std::string& path) {
     std::string listing = path + " (" + package->form().toStdString() +
                           "): " + cards(int(collection.cards.size())) + "\n";
     listing += "Decks (--deck NAME takes a deck with its subdecks):\n";
-    for (const AnkiDeck& deck : collection.decks) {
-        int count = 0;
-        for (const AnkiDeck& other : collection.decks)
-            if (inDeck(other.name, deck.name))
-                count += cardsOfDeck[other.id];
+    // The decks are sorted by name, so a deck's subdecks, and decks of its own name, are runs
+    // of them: each is counted from sums of the cards before each deck.
+    const std::vector<AnkiDeck>& decks = collection.decks;
+    std::vector<long long> before(decks.size() + 1, 0);
+    for (std::size_t i = 0; i < decks.size(); ++i)
+        before[i + 1] = before[i] + cardsOfDeck[decks[i].id];
+    const auto firstFrom = [&](const QString& name) {
+        return std::size_t(std::partition_point(decks.begin(), decks.end(),
+                                                [&](const AnkiDeck& deck) {
+                                                    return deck.name.compare(
+                                                               name, Qt::CaseInsensitive) < 0;
+                                                }) -
+                           decks.begin());
+    };
+    const auto cardsFrom = [&](const QString& from, const QString& to) {
+        return before[firstFrom(to)] - before[firstFrom(from)];
+    };
+    for (const AnkiDeck& deck : decks) {
+        // Names from "NAME::" up to "NAME:;" are those of its subdecks.
+        const int count = int(cardsFrom(deck.name, deck.name + QChar(0)) +
+                              cardsFrom(deck.name + "::", deck.name + ":;"));
         const int own = cardsOfDeck[deck.id];
         listing += "  " + deck.name.toStdString() + ": " + cards(count) +
                    (own != count ? " (" + std::to_string(own) + " in it, the rest in subdecks)"

@@ -138,7 +138,7 @@ private:
             else if (FXml.name() == kOldEntry)
                 readOldEntry();
             else
-                FXml.skipCurrentElement();
+                skip();
         }
     }
 
@@ -147,7 +147,7 @@ private:
             if (FXml.name() == kIdentifier)
                 readIdentifier();
             else
-                FXml.skipCurrentElement();
+                skip();
         }
     }
 
@@ -156,11 +156,11 @@ private:
         QString name, locale;
         while (FXml.readNextStartElement()) {
             if (FXml.name() == kName)
-                name = FXml.readElementText(QXmlStreamReader::IncludeChildElements);
+                name = elementText();
             else if (FXml.name() == kLocale)
-                locale = FXml.readElementText(QXmlStreamReader::IncludeChildElements);
+                locale = elementText();
             else
-                FXml.skipCurrentElement();
+                skip();
         }
         FLanguages.add(id, name, locale);
     }
@@ -170,7 +170,7 @@ private:
             if (FXml.name() == kEntry)
                 readEntry();
             else
-                FXml.skipCurrentElement();
+                skip();
         }
     }
 
@@ -191,7 +191,7 @@ private:
             if (FXml.name() == kTranslation)
                 readTranslation();
             else
-                FXml.skipCurrentElement();
+                skip();
         }
     }
 
@@ -206,7 +206,7 @@ private:
             else if (FXml.name() == kComment)
                 keepText(kept && id == 0 ? &FEntries.back().comments[0] : nullptr);
             else
-                FXml.skipCurrentElement();
+                skip();
         }
     }
 
@@ -219,7 +219,45 @@ private:
                 next = id + 1;
                 keepText(FKept.count(id) ? &FEntries.back().texts[id] : nullptr);
             } else {
-                FXml.skipCurrentElement();
+                skip();
+            }
+        }
+    }
+
+    // The reader holds every element open, so its memory grows with the depth; a vocabulary file
+    // nests five deep. Every element this reader does not know is walked here, never by Qt's
+    // own skipping, so that none goes deeper unbounded.
+    static constexpr int kMaxDepth = 64;
+
+    // The text of the element open, its children's included, leaving the reader at its end.
+    QString elementText() {
+        QString text;
+        walkToEnd(&text);
+        return text;
+    }
+
+    void skip() { walkToEnd(nullptr); }
+
+    void walkToEnd(QString* text) {
+        for (int depth = 1; depth > 0 && !FXml.atEnd();) {
+            switch (FXml.readNext()) {
+            case QXmlStreamReader::StartElement:
+                if (++depth > kMaxDepth)
+                    throw std::runtime_error("line " + std::to_string(FXml.lineNumber()) +
+                                             ": elements nested more than " +
+                                             std::to_string(kMaxDepth) +
+                                             " deep, far deeper than a vocabulary file's");
+                break;
+            case QXmlStreamReader::EndElement:
+                --depth;
+                break;
+            case QXmlStreamReader::Characters:
+            case QXmlStreamReader::EntityReference:
+                if (text)
+                    text->append(FXml.text());
+                break;
+            default:
+                break;
             }
         }
     }
@@ -227,7 +265,7 @@ private:
     // Reads the text of the element open, into `into` unless it is not wanted; any text, wanted
     // or not, makes the entry no blank one.
     void keepText(QString* into) {
-        const QString text = FXml.readElementText(QXmlStreamReader::IncludeChildElements);
+        const QString text = elementText();
         if (!text.trimmed().isEmpty())
             FEntries.back().blank = false;
         if (into)

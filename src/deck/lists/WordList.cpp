@@ -8,16 +8,35 @@
 #include <optional>
 #include <QRegularExpression>
 #include <QStringDecoder>
-#include <set>
 #include <stdexcept>
+#include <vector>
 
 namespace quorvals {
 namespace {
 
-// The lines, counting from 1, that are not valid UTF-8. A line ends at CR, LF or CR LF, as the
-// reader's do, so that a line is judged by its own bytes in a file of any line ends.
-std::set<int> linesNotUtf8(const QByteArray& bytes) {
-    std::set<int> lines;
+// Of each line, counting from 1, whether it is not valid UTF-8: a bit a line, where a set of
+// 20 million broken lines took 1.3 GB. A line ends at CR, LF or CR LF, as the reader's do, so
+// that a line is judged by its own bytes in a file of any line ends.
+class LinesNotUtf8 {
+public:
+    bool count(int line) const { return std::size_t(line) < FBroken.size() && FBroken[line]; }
+    bool empty() const { return FFirst == 0; }
+    int first() const { return FFirst; }
+    void insert(int line) {
+        if (FBroken.size() <= std::size_t(line))
+            FBroken.resize(std::size_t(line) + 1);
+        FBroken[std::size_t(line)] = true;
+        if (FFirst == 0)
+            FFirst = line;
+    }
+
+private:
+    std::vector<bool> FBroken;
+    int FFirst = 0;
+};
+
+LinesNotUtf8 linesNotUtf8(const QByteArray& bytes) {
+    LinesNotUtf8 lines;
     int number = 1;
     qsizetype start = 0;
     const auto check = [&](qsizetype end) {
@@ -297,12 +316,11 @@ struct ExportHeaders {
 } // namespace
 
 int firstLineNotUtf8(const QByteArray& bytes) {
-    const std::set<int> lines = linesNotUtf8(bytes);
-    return lines.empty() ? 0 : *lines.begin();
+    return linesNotUtf8(bytes).first();
 }
 
 void readTextList(const QByteArray& bytes, Columns columns, const WordSink& each) {
-    const std::set<int> broken = linesNotUtf8(bytes);
+    const LinesNotUtf8 broken = linesNotUtf8(bytes);
     const qsizetype mark = bytes.startsWith("\xEF\xBB\xBF") ? 3 : 0;
 
     std::size_t entries = 0;

@@ -4,10 +4,12 @@
 
 namespace quorvals {
 
-// Runs into one folder take turns, so that they never number two pictures alike. The lock is
-// a file of the user's runtime folder named by the deck folder's identity, not a file in the deck
-// (a killed run would leave it there), nor the folder itself, which the quiz holds while it plays
-// and a deck may grow meanwhile. Where no such file can be had, runs go unlocked as before.
+// Runs into one folder take turns, so that they never number two pictures alike, whatever
+// their environment: the lock is a file named by the deck folder's identity in a folder that is
+// the user's alone, found from the user's number (the runtime folder the system made, or one of
+// the user's own in /tmp), so that no other user can hold it. Not a file in the deck (a killed
+// run would leave it there), nor the folder itself, which the quiz holds while it plays and a
+// deck may grow meanwhile. Where no such folder can be had, runs go unlocked as before.
 class DeckLock {
 public:
     explicit DeckLock(const Folder& folder);

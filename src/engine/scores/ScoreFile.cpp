@@ -65,6 +65,10 @@ void ScoreFile::save(const ScoreStore& store) const {
     file.commit();
 }
 
+void ScoreFile::finishCutShortSave() const {
+    AtomicFile::finishCutShortSave(FFolder, kFileName, FCalls);
+}
+
 bool ScoreFile::isStaleTemporary(std::string_view entry) {
     return AtomicFile::isStaleTemporary(entry, kFileName);
 }

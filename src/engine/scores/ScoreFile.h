@@ -31,6 +31,8 @@ public:
     void save(const ScoreStore& store) const;
     // What saves cut short left behind, found in a listing of the folder: whether an entry is
     // one, and its removal; only while holding the folder's lock.
+    // Finishes a save of the file in place that was cut short; only while holding the folder.
+    void finishCutShortSave() const;
     static bool isStaleTemporary(std::string_view entry);
     void removeStaleTemporary(const std::string& entry) const;
 

@@ -1,6 +1,7 @@
 #include "Cloze.h"
 
 #include <gtest/gtest.h>
+#include <QThread>
 
 namespace quorvals {
 namespace {
@@ -58,6 +59,44 @@ TEST(Cloze, EachNumberIsTakenOutAndTheOthersFilledIn) {
     }
     EXPECT_EQ(clozeNumbers("{{c3::a}} {{c1::b {{c12::c}}}} {{c1::d}} {{c0::e}}"),
               (std::set<int>{1, 3, 12}));
+}
+
+// Runs the work on a thread of a small stack, which no recursion as deep as the input survives.
+template <typename Work> void onSmallStack(Work work) {
+    QThread* thread = QThread::create(work);
+    thread->setStackSize(256 * 1024);
+    thread->start();
+    thread->wait();
+    delete thread;
+}
+
+TEST(Cloze, DeepOrUnclosedNestingTakesOnePass) {
+    onSmallStack([] {
+        // 50,000 deep, all closed: the outermost answer holds every level filled in.
+        constexpr int kDeep = 50000;
+        QString deep;
+        for (int i = 0; i < kDeep; ++i)
+            deep += QStringLiteral("{{c%1::x").arg(i % 3 + 1);
+        deep += QString(2 * kDeep, '}');
+        const ClozeCard outer = clozeCard(deep, 1);
+        ASSERT_EQ(outer.answers.size(), 1);
+        EXPECT_EQ(outer.answers.front().size(), kDeep);
+        EXPECT_EQ(outer.question, kGap);
+        EXPECT_EQ(clozeCard(deep, 2).answers.size(), 1) << "the outermost c2 hides the rest";
+        EXPECT_EQ(clozeNumbers(deep), (std::set<int>{1, 2, 3}));
+
+        // Openings never closed are text, as they stand, and the deletion they hold stays.
+        for (const int unclosed : {2000, 8000, 32000}) {
+            QString open;
+            for (int i = 0; i < unclosed; ++i)
+                open += QStringLiteral("{{c1::");
+            const ClozeCard card = clozeCard(open + "{{c2::in}} {{c2::hint::a", 2);
+            EXPECT_EQ(card.question, open + kGap + " {{c2::hint::a") << unclosed;
+            EXPECT_EQ(card.answers, QStringList{"in"});
+        }
+        // A hint never closed is text too.
+        EXPECT_EQ(clozeCard("x {{c1::a::b", 1).question, "x {{c1::a::b");
+    });
 }
 
 } // namespace

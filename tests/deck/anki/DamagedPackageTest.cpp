@@ -56,7 +56,7 @@ TEST(DamagedPackage, EachGetsOneMessageAndNoFolder) {
         {"not a database", Entries{{"collection.anki2", QByteArray(4096, 'x')}},
          "the collection cannot be read as an Anki database (file is not a database)"},
         {"a table missing", Entries{{"collection.anki21", noNotes}},
-         "the collection cannot be read as an Anki database (no such table: notes)"},
+         "the collection has no table \"notes\""},
         {"note types not JSON", Entries{{"collection.anki2", badModels}},
          "the collection's note types do not parse (unterminated object)"},
         {"newest form not compressed", Entries{{"collection.anki21b", newer}},

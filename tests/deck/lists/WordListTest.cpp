@@ -1,6 +1,7 @@
 #include "lists/WordList.h"
 
 #include "DeckSupport.h"
+#include "MemoryCap.h"
 #include "TempFolder.h"
 
 #include <algorithm>
@@ -217,6 +218,18 @@ TEST(WordList, ReadsKvtmlTranslationsByLanguage) {
                {{13, "car", "che1"}, {21, "boat", "chuan2"}, {26, "", "fei1ji1"}});
 }
 
+// Millions of lines that are not UTF-8 are each refused, in memory far below what a note of
+// each took.
+TEST(WordList, MillionsOfLinesNotUtf8TakeLittleMemory) {
+    const QByteArray list = QByteArray("caf\xe9\n").repeated(8'000'000);
+    test::MemoryCap cap(std::size_t{200} << 20);
+    long long refused = 0;
+    readWordList("latin1.txt", list, {}, nullptr, [&](WordEntry&& entry) {
+        refused += entry.problem == "the line is not valid UTF-8";
+    });
+    EXPECT_EQ(refused, 8'000'000);
+}
+
 TEST(WordList, KvtmlOfTheOlderFormAndBrokenXml) {
     expectList(
         readWordList("-", "<?xml version=\"1.0\"?><kvtml><e><o>dog</o><t>Hund</t></e></kvtml>", {}),
@@ -226,6 +239,19 @@ TEST(WordList, KvtmlOfTheOlderFormAndBrokenXml) {
         FAIL() << "broken XML was read";
     } catch (const std::runtime_error& error) {
         EXPECT_EQ(std::string(error.what()).substr(0, 7), "line 3:") << error.what();
+    }
+    // Ten million levels deep, under a cap of memory far below what they would take.
+    QByteArray deep = "<kvtml>\n<entries>";
+    for (int i = 0; i < 10'000'000; ++i)
+        deep += "<a>";
+    test::MemoryCap cap(std::size_t{1} << 30);
+    try {
+        readWordList("deep.kvtml", deep, {});
+        FAIL() << "the nesting was read";
+    } catch (const std::runtime_error& error) {
+        EXPECT_STREQ(error.what(),
+                     "line 2: elements nested more than 64 deep, far deeper than a vocabulary "
+                     "file's");
     }
 }
 

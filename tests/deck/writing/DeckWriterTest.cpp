@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <QProcess>
 #include <set>
+#include <sys/stat.h>
 
 namespace quorvals {
 namespace {
@@ -331,7 +332,8 @@ TEST(DeckWriter, AFullDiskStopsTheRunWithOneMessage) {
     EXPECT_EQ(sortedNames(folder), (std::vector<std::string>{"1.w0.bmp", "2.w1.bmp", "3.w2.bmp"}));
 }
 
-// Runs into one folder take turns: two at once never number two pictures alike.
+// Runs into one folder take turns: two at once never number two pictures alike, whatever their
+// environment.
 TEST(DeckWriter, RunsIntoOneFolderAtOnceNeverShareANumber) {
     TempFolder folder;
     std::string first, second;
@@ -343,6 +345,10 @@ TEST(DeckWriter, RunsIntoOneFolderAtOnceNeverShareANumber) {
     folder.write("dogs.txt", second);
     const QString deck = QString::fromStdString(folder / "deck");
     QProcess cats, dogs;
+    ASSERT_EQ(::mkdir((folder / "runtime").c_str(), 0700), 0);
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("XDG_RUNTIME_DIR", QString::fromStdString(folder / "runtime"));
+    dogs.setProcessEnvironment(environment);
     cats.start(QStringLiteral(QUORVALS_DECK),
                {"words", "--quiet", QString::fromStdString(folder / "cats.txt"), deck});
     dogs.start(QStringLiteral(QUORVALS_DECK),

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <gtest/gtest.h>
 #include <random>
 #include <sys/mount.h>
@@ -33,45 +34,80 @@ std::string storeText(int lines, int score) {
 constexpr int kKillShards = 6;
 constexpr int kKillsPerShard = 50;
 
-class KilledMidSave : public testing::TestWithParam<int> {};
-
-TEST_P(KilledMidSave, LeavesTheOldOrTheNewFileWholeAndNoTemporaryAfterTheNextStartUp) {
-    TempFolder folder;
+class KilledMidSave : public testing::TestWithParam<int> {
+protected:
     const std::string older = storeText(100000, 1), newer = storeText(100000, 2);
-    folder.write("scores.txt", older);
-    const int shard = GetParam();
-    std::mt19937 random(2024 + shard);
-    int sawOld = 0, sawNew = 0, leftTemporaries = 0;
-    ScoreStore first, second;
-    first.loadText(older);
-    second.loadText(newer);
-    const ScoreFile file(folder.path());
-    for (int kill = 0; kill < kKillsPerShard; ++kill) {
-        const pid_t saver = ::fork();
-        if (saver == 0)
-            for (int round = 0;; ++round)
-                file.save(round % 2 ? first : second);
-        ::usleep(std::uniform_int_distribution<useconds_t>(0, 15000)(random));
-        ::kill(saver, SIGKILL);
-        ::waitpid(saver, nullptr, 0);
-        const std::string now = folder.read("scores.txt");
+    int sawOld = 0, sawNew = 0;
+
+    // Kills a process saving the two stores in turn over the folder's scores.txt at random
+    // moments, each time giving the kill's number to `afterKill`.
+    void killSaves(const TempFolder& folder, unsigned seed,
+                   const std::function<void(int kill)>& afterKill) {
+        std::mt19937 random(seed + unsigned(GetParam()));
+        ScoreStore first, second;
+        first.loadText(older);
+        second.loadText(newer);
+        const ScoreFile file(folder.path());
+        for (int kill = 0; kill < kKillsPerShard && !testing::Test::HasFatalFailure(); ++kill) {
+            const pid_t saver = ::fork();
+            if (saver == 0)
+                for (int round = 0;; ++round)
+                    file.save(round % 2 ? first : second);
+            ::usleep(std::uniform_int_distribution<useconds_t>(0, 15000)(random));
+            ::kill(saver, SIGKILL);
+            ::waitpid(saver, nullptr, 0);
+            afterKill(kill);
+        }
+    }
+    void expectWhole(const std::string& now, int kill) {
         ASSERT_TRUE(now == older || now == newer)
             << "after kill " << kill << ": " << now.size() << " bytes";
         (now == older ? sawOld : sawNew)++;
-        leftTemporaries += static_cast<int>(folder.listingOrder().size()) - 1;
-        // The next start-up; with no pictures it asks nothing, but it has cleared the folder.
+    }
+    // The next start-up; with no pictures it asks nothing, but it has cleared the folder.
+    void startUp(const TempFolder& folder, int kill) {
         test::FakeControls controls;
-        SeededRandom draws(shard * kKillsPerShard + kill);
+        SeededRandom draws(GetParam() * kKillsPerShard + kill);
         QuizEngine engine(folder.path(), controls, draws);
         EXPECT_THROW(engine.FormCreate(), QuizError);
+    }
+};
+
+TEST_P(KilledMidSave, LeavesTheOldOrTheNewFileWholeAndNoTemporaryAfterTheNextStartUp) {
+    TempFolder folder;
+    folder.write("scores.txt", older);
+    int leftTemporaries = 0;
+    killSaves(folder, 2024, [&](int kill) {
+        expectWhole(folder.read("scores.txt"), kill);
+        leftTemporaries += static_cast<int>(folder.listingOrder().size()) - 1;
+        startUp(folder, kill);
         ASSERT_EQ(folder.listingOrder(), std::vector<std::string>{"scores.txt"})
             << "after kill " << kill;
-    }
+    });
     std::printf("killed a saving process %d times: old file %d, new file %d, never anything else; "
                 "%d temporaries left, none after the next start-up\n",
                 kKillsPerShard, sawOld, sawNew, leftTemporaries);
 }
 
+// A file of two names is rewritten in place, its new content kept in a journal first: the next
+// start-up finishes a save cut short, and both names keep one file.
+TEST_P(KilledMidSave, AHardLinkedFileIsOldOrNewAfterTheNextStartUpAndKeepsItsLinks) {
+    TempFolder folder;
+    folder.write("scores.txt", older);
+    ASSERT_EQ(::link((folder / "scores.txt").c_str(), (folder / "backup.txt").c_str()), 0);
+    killSaves(folder, 2026, [&](int kill) {
+        startUp(folder, kill);
+        const std::string now = folder.read("scores.txt");
+        expectWhole(now, kill);
+        struct stat status {};
+        ASSERT_EQ(::stat((folder / "scores.txt").c_str(), &status), 0);
+        ASSERT_EQ(status.st_nlink, 2u);
+        ASSERT_EQ(folder.read("backup.txt"), now);
+        ASSERT_EQ(folder.listingOrder().size(), 2u) << "after kill " << kill;
+    });
+    std::printf("killed a save in place %d times: old file %d, new file %d, never anything else\n",
+                kKillsPerShard, sawOld, sawNew);
+}
 INSTANTIATE_TEST_SUITE_P(Shards, KilledMidSave, testing::Range(0, kKillShards));
 
 class SaveFaults : public QuizFixture {
