@@ -88,11 +88,19 @@ DeckWindow::DeckWindow(std::string bundled, std::string installed, std::string d
             &DeckWindow::openFile);
     connect(new QShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_O), this),
             &QShortcut::activated, this, &DeckWindow::openFolder);
-    connect(new QShortcut(QKeySequence::Delete, FList), &QShortcut::activated, this,
-            &DeckWindow::deleteSelected);
+    FList->installEventFilter(this);
     refresh();
-    resize(sizeHint().expandedTo(QSize(560, 320)));
+    resize(sizeHint().expandedTo(QSize(680, 340)));
     FList->setFocus();
+}
+
+bool DeckWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == FList && event->type() == QEvent::KeyPress &&
+        static_cast<QKeyEvent*>(event)->matches(QKeySequence::Delete)) {
+        deleteSelected();
+        return true;
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 void DeckWindow::refresh() {

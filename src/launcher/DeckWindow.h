@@ -23,6 +23,9 @@ public:
     QTreeWidget* list() const { return FList; }
     void refresh();
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void playSelected();
     void openFile();

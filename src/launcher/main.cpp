@@ -115,9 +115,7 @@ void remember(const std::string& folder, quorvals::DeckEntry::Kind kind,
     }
 }
 
-} // namespace
-
-int main(int argc, char** argv) {
+int run(int& argc, char** argv) {
     if (argc > 2) {
         std::cerr << usage;
         return 2;
@@ -143,7 +141,8 @@ int main(int argc, char** argv) {
         const std::string deckTool = (here / "quorvals-deck").string();
         std::string folder = localPath(argument);
         auto kind = quorvals::DeckEntry::Kind::Folder;
-        if (folder.empty()) {
+        // Without a display nobody could choose in the window: the bundled deck plays, as always.
+        if (folder.empty() && hasDisplay()) {
             startApplication(argc, argv);
             quorvals::DeckWindow window(quorvals::UserDeck::path(), installed, deckTool);
             window.show();
@@ -195,4 +194,13 @@ int main(int argc, char** argv) {
     } catch (const quorvals::QuizError& error) {
         return report(argc, argv, error.what());
     }
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    const int status = run(argc, argv);
+    // Before the statics go: the toolkit must end while what it uses is still there.
+    application.reset();
+    return status;
 }

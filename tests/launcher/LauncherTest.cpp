@@ -111,7 +111,7 @@ TEST_F(Launcher, FirstUseCopiesTheInstalledDeckAndPlaysTheCopy) {
     EXPECT_EQ(outcome.status, 7) << "the quiz replaces the launcher, so its status is the one";
     EXPECT_EQ(namesIn(userDeck), pictures);
     EXPECT_EQ(root.read(fs::relative(userDeck / "2.fire.bmp", root.path())), "BM 2.fire.bmp");
-    EXPECT_EQ(namesIn(dataHome / "quorvals"), std::set<std::string>{"deck"})
+    EXPECT_EQ(namesIn(dataHome / "quorvals"), (std::set<std::string>{"deck", "decks.ini"}))
         << "no temporary copy is left";
     EXPECT_EQ(namesIn(installedDeck), pictures);
 }
@@ -138,7 +138,25 @@ TEST_F(Launcher, AFolderGivenIsPlayedAndNoCopyIsMade) {
     ASSERT_TRUE(outcome.quizRan) << outcome.errors;
     EXPECT_EQ(outcome.quizFolder, root / "my pictures");
     EXPECT_EQ(outcome.quizArguments, "0");
-    EXPECT_FALSE(fs::exists(dataHome));
+    EXPECT_EQ(namesIn(dataHome / "quorvals"), std::set<std::string>{"decks.ini"})
+        << "no copy is made; the deck window's list remembers the folder";
+}
+
+// What file managers give for %f at times: a URI, percent-encoded.
+TEST_F(Launcher, AFileUriIsTheFolderItNames) {
+    fs::create_directories(root / "my pictures/ü");
+
+    const Outcome outcome = play({"file://" + (root / "my%20pictures/%C3%BC")});
+
+    ASSERT_TRUE(outcome.quizRan) << outcome.errors;
+    EXPECT_EQ(outcome.quizFolder, root / "my pictures/ü");
+
+    const Outcome remote = play({"file://example.org" + (root / "my%20pictures")});
+    EXPECT_FALSE(remote.quizRan);
+    EXPECT_EQ(remote.status, 1);
+    EXPECT_NE(remote.errors.find("opens files and folders on this computer only"),
+              std::string::npos)
+        << remote.errors;
 }
 
 // The XDG rules: an unset, empty or relative XDG_DATA_HOME means ~/.local/share.
@@ -264,7 +282,8 @@ TEST_F(Launcher, AFolderWithAWritableScoreFileIsPlayedWhereItIs) {
 
     ASSERT_TRUE(outcome.quizRan) << outcome.errors;
     EXPECT_EQ(outcome.quizFolder, folder.string());
-    EXPECT_FALSE(fs::exists(dataHome));
+    EXPECT_EQ(namesIn(dataHome / "quorvals"), std::set<std::string>{"decks.ini"})
+        << "no copy is made; the deck window's list remembers the folder";
 }
 
 } // namespace

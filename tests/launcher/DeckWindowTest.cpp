@@ -1,0 +1,134 @@
+// The deck window offscreen: what it lists, in which order, with which counts, and what Enter and
+// Delete do.
+
+#include "DeckWindow.h"
+
+#include "DeckList.h"
+#include "DeckStatus.h"
+#include "TempFolder.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <QAbstractButton>
+#include <QApplication>
+#include <QMessageBox>
+#include <QTest>
+#include <QTimer>
+#include <QTreeWidget>
+
+namespace quorvals {
+namespace {
+
+namespace fs = std::filesystem;
+using test::TempFolder;
+
+struct DeckWindowTest : testing::Test {
+    static void SetUpTestSuite() {
+        static int argc = 1;
+        static char name[] = "deck_window_tests";
+        static char* argv[] = {name, nullptr};
+        static QApplication application(argc, argv);
+    }
+
+    TempFolder root;
+    std::string made, mine, bundled;
+
+    void SetUp() override {
+        ::setenv("XDG_DATA_HOME", (root / "data").c_str(), 1);
+        made = root / "data/quorvals/decks/Spanish-0123";
+        mine = root / "mine";
+        bundled = root / "data/quorvals/deck";
+        for (const std::string& folder : {made, mine, bundled})
+            fs::create_directories(folder);
+        for (const char* name : {"1.uno.bmp", "2.dos.bmp", "3.tres.bmp", "4.cuatro.bmp"})
+            root.write("data/quorvals/decks/Spanish-0123/" + std::string(name), "BM");
+        root.write("data/quorvals/decks/Spanish-0123/scores.txt",
+                   "1.uno.bmp=3\r\n2.dos.bmp=1\r\n3.tres.bmp=0\r\n");
+        root.write("mine/1.sun.bmp", "BM");
+        root.write("mine/2.moon.bmp", "BM");
+        root.write("data/quorvals/deck/1.water.bmp", "BM");
+
+        DeckList list;
+        DeckEntry& entry = list.entryFor(made, DeckEntry::Kind::Made);
+        entry.source = root / "Spanish.apkg";
+        entry.lastPlayed = 200;
+        list.entryFor(mine, DeckEntry::Kind::Folder).lastPlayed = 100;
+        list.save();
+    }
+
+    static std::vector<std::string> folders(const DeckWindow& window) {
+        std::vector<std::string> shown;
+        for (int row = 0; row < window.list()->topLevelItemCount(); ++row)
+            shown.push_back(window.list()->topLevelItem(row)->toolTip(0).toStdString());
+        return shown;
+    }
+
+    // Answers the question the next Delete asks.
+    static void answerNextQuestion(QMessageBox::StandardButton answer) {
+        QTimer::singleShot(0, [answer] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            ASSERT_NE(box, nullptr);
+            box->button(answer)->click();
+        });
+    }
+};
+
+TEST_F(DeckWindowTest, ListsMostRecentlyPlayedFirstWithTheCountsOfStatus) {
+    DeckWindow window(bundled, root / "installed", root / "quorvals-deck");
+
+    EXPECT_EQ(folders(window), (std::vector<std::string>{made, mine, bundled}));
+    for (int row = 0; row < window.list()->topLevelItemCount(); ++row) {
+        const QTreeWidgetItem* item = window.list()->topLevelItem(row);
+        const DeckStatus status = deckStatus(item->toolTip(0).toStdString());
+        SCOPED_TRACE(item->text(0).toStdString());
+        EXPECT_EQ(item->text(1).toInt(), status.total());
+        EXPECT_EQ(item->text(2).toInt(), status.learned);
+        EXPECT_EQ(item->text(3).toInt(), status.inProgress);
+        EXPECT_EQ(item->text(4).toInt(), status.notYetLearned + status.noLine);
+    }
+    const QTreeWidgetItem* first = window.list()->topLevelItem(0);
+    EXPECT_EQ(first->text(0), QStringLiteral("Spanish.apkg"));
+    EXPECT_EQ(
+        (std::vector<QString>{first->text(1), first->text(2), first->text(3), first->text(4)}),
+        (std::vector<QString>{"4", "1", "1", "2"}));
+}
+
+TEST_F(DeckWindowTest, EnterPlaysTheFirstDeckAndTheArrowsChooseAnother) {
+    {
+        DeckWindow window(bundled, root / "installed", root / "quorvals-deck");
+        window.show();
+        QTest::keyClick(window.list(), Qt::Key_Return);
+        EXPECT_EQ(window.result(), QDialog::Accepted);
+        EXPECT_EQ(window.folder(), made);
+    }
+    DeckWindow window(bundled, root / "installed", root / "quorvals-deck");
+    window.show();
+    QTest::keyClick(window.list(), Qt::Key_Down);
+    QTest::keyClick(window.list(), Qt::Key_Return);
+    EXPECT_EQ(window.folder(), mine);
+}
+
+TEST_F(DeckWindowTest, DeleteNeverDeletesALearnersFolderAndAMadeDeckOnlyWhenConfirmed) {
+    DeckWindow window(bundled, root / "installed", root / "quorvals-deck");
+    window.show();
+    QTest::keyClick(window.list(), Qt::Key_Down);
+    QTest::keyClick(window.list(), Qt::Key_Delete); // the learner's own: no question
+    EXPECT_EQ(folders(window), (std::vector<std::string>{made, bundled}));
+    EXPECT_TRUE(fs::exists(mine + "/1.sun.bmp"));
+
+    window.list()->setCurrentItem(window.list()->topLevelItem(0));
+    answerNextQuestion(QMessageBox::No);
+    QTest::keyClick(window.list(), Qt::Key_Delete);
+    EXPECT_TRUE(fs::exists(made + "/scores.txt"));
+    EXPECT_EQ(folders(window).size(), 2u);
+
+    answerNextQuestion(QMessageBox::Yes);
+    QTest::keyClick(window.list(), Qt::Key_Delete);
+    EXPECT_FALSE(fs::exists(made));
+    EXPECT_EQ(folders(window), (std::vector<std::string>{bundled}));
+    EXPECT_EQ(DeckList::load().entries().size(), 0u) << "both left the saved list";
+}
+
+} // namespace
+} // namespace quorvals
