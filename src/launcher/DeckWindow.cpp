@@ -58,6 +58,7 @@ DeckWindow::DeckWindow(std::string bundled, std::string installed, std::string d
     FList->setUniformRowHeights(true);
     FList->setAllColumnsShowFocus(true);
     FList->setAccessibleName(QStringLiteral("Your decks"));
+    FList->header()->setStretchLastSection(false);
     FList->header()->setSectionResizeMode(Name, QHeaderView::Stretch);
     for (int column = Pictures; column < Columns; ++column)
         FList->header()->setSectionResizeMode(column, QHeaderView::ResizeToContents);

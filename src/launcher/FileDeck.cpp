@@ -6,6 +6,7 @@
 #include "QuizError.h"
 #include "UserDeck.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -102,10 +103,9 @@ std::optional<std::string> chooseDeck(const std::string& file, int& total, QWidg
     }
     std::erase_if(counts, [](const auto& entry) { return entry.second == 0; });
     total = int(collection.cards.size());
-    int tops = 0;
-    for (const auto& [name, count] : counts)
-        tops += !name.contains(QStringLiteral("::"));
-    if (tops <= 1)
+    const auto holding =
+        std::count_if(own.begin(), own.end(), [](const auto& deck) { return deck.second > 0; });
+    if (holding <= 1)
         return std::string(); // one deck, or none: quorvals-deck says what is wrong
 
     QDialog dialog(parent);
