@@ -1,9 +1,9 @@
 #include "DeckWindow.h"
 
-#include "DeckStatus.h"
 #include "ErrorBox.h"
 #include "FileDeck.h"
 #include "QuizError.h"
+#include "reports/DeckStatus.h"
 
 #include <filesystem>
 #include <QDialogButtonBox>

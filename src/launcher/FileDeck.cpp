@@ -1,8 +1,9 @@
 #include "FileDeck.h"
 
 #include "AnkiPackage.h"
+#include "cards/AnswerRules.h"
 #include "DeckList.h"
-#include "DeckWriter.h"
+#include "PictureRules.h"
 #include "QuizError.h"
 #include "UserDeck.h"
 
@@ -265,11 +266,6 @@ std::string contentKey(const std::string& answer, const fs::path& file) {
     return answer + '\0' + keyOf(bytes.str());
 }
 
-std::string answerOf(const std::string& name) {
-    const std::size_t dot = name.find('.');
-    return name.substr(dot + 1, name.size() - dot - 1 - 4);
-}
-
 std::vector<std::pair<long long, std::string>> numberedPictures(const fs::path& folder) {
     std::vector<std::pair<long long, std::string>> pictures;
     for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
@@ -286,18 +282,20 @@ std::vector<std::pair<long long, std::string>> numberedPictures(const fs::path& 
 // same picture), numbered on after its highest; nothing in `deck` is changed. How many.
 int addNewPictures(const fs::path& fresh, const fs::path& deck) {
     std::map<std::string, int> held;
-    for (const auto& [number, name] : numberedPictures(deck))
-        ++held[contentKey(answerOf(name), deck / name)];
-    long long next = highestPictureNumber(deck.string()) + 1;
+    long long next = 1;
+    for (const auto& [number, name] : numberedPictures(deck)) {
+        ++held[contentKey(answerTextOf(name), deck / name)];
+        next = number + 1;
+    }
     int added = 0;
     for (const auto& [number, name] : numberedPictures(fresh)) {
-        const std::string answer = answerOf(name);
+        const std::string answer = answerTextOf(name);
         if (auto found = held.find(contentKey(answer, fresh / name));
             found != held.end() && found->second > 0) {
             --found->second;
             continue;
         }
-        const fs::path target = deck / (std::to_string(next) + "." + answer + ".bmp");
+        const fs::path target = deck / pictureName(next, answer);
         // A link never replaces a file, as a rename would.
         if (::link((fresh / name).c_str(), target.c_str()) != 0)
             throw QuizError("Cannot create file \"" + target.string() + "\". " +

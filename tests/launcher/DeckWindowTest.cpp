@@ -4,7 +4,7 @@
 #include "DeckWindow.h"
 
 #include "DeckList.h"
-#include "DeckStatus.h"
+#include "reports/DeckStatus.h"
 #include "TempFolder.h"
 
 #include <cstdlib>
@@ -24,13 +24,6 @@ namespace fs = std::filesystem;
 using test::TempFolder;
 
 struct DeckWindowTest : testing::Test {
-    static void SetUpTestSuite() {
-        static int argc = 1;
-        static char name[] = "deck_window_tests";
-        static char* argv[] = {name, nullptr};
-        static QApplication application(argc, argv);
-    }
-
     TempFolder root;
     std::string made, mine, bundled;
 
@@ -132,3 +125,11 @@ TEST_F(DeckWindowTest, DeleteNeverDeletesALearnersFolderAndAMadeDeckOnlyWhenConf
 
 } // namespace
 } // namespace quorvals
+
+// The toolkit lives for the whole run and ends before the statics do.
+int main(int argc, char** argv) {
+    testing::InitGoogleTest(&argc, argv);
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 0); // listing the tests has no display either
+    QApplication application(argc, argv);
+    return RUN_ALL_TESTS();
+}
