@@ -17,6 +17,8 @@ const char* kindName(DeckEntry::Kind kind) {
         return "bundled";
     case DeckEntry::Kind::Made:
         return "made";
+    case DeckEntry::Kind::Ready:
+        return "ready";
     case DeckEntry::Kind::Folder:
         break;
     }
@@ -26,6 +28,8 @@ const char* kindName(DeckEntry::Kind kind) {
 DeckEntry::Kind kindNamed(const QString& name) {
     if (name == QLatin1String("bundled"))
         return DeckEntry::Kind::Bundled;
+    if (name == QLatin1String("ready"))
+        return DeckEntry::Kind::Ready;
     return name == QLatin1String("made") ? DeckEntry::Kind::Made : DeckEntry::Kind::Folder;
 }
 

@@ -9,11 +9,12 @@ namespace quorvals {
 // The decks the deck window lists: the bundled one, those made from deck files, and the folders
 // played, kept in "$XDG_DATA_HOME/quorvals/decks.ini" with when each was last played.
 struct DeckEntry {
-    enum class Kind { Bundled, Made, Folder };
+    enum class Kind { Bundled, Made, Ready, Folder };
     Kind kind = Kind::Folder;
     std::string folder;     // where the quiz plays
     std::string source;     // a made deck's file, or a copied folder's original
-    std::string sourceDeck; // the deck of a package it was made from, or empty for all
+    std::string sourceDeck; // the deck of a package it was made from (empty for all), or what a
+                            // ready deck is
     std::int64_t sourceSize = -1;
     std::int64_t sourceTime = -1; // its modification time, in nanoseconds
     std::int64_t lastPlayed = 0;  // milliseconds since the epoch; 0 for never

@@ -2,6 +2,7 @@
 
 #include "ErrorBox.h"
 #include "FileDeck.h"
+#include "NewDeckDialog.h"
 #include "QuizError.h"
 #include "reports/DeckStatus.h"
 
@@ -29,6 +30,8 @@ enum Column { Name, Pictures, Learned, InProgress, NotYet, Columns };
 QString shownName(const DeckEntry& entry) {
     if (entry.kind == DeckEntry::Kind::Bundled)
         return QStringLiteral("Chinese characters (comes with Quorvals)");
+    if (entry.kind == DeckEntry::Kind::Ready)
+        return QString::fromStdString(entry.sourceDeck);
     if (entry.kind == DeckEntry::Kind::Made) {
         QString name = QString::fromStdString(fs::path(entry.source).filename().string());
         if (!entry.sourceDeck.empty())
@@ -70,6 +73,8 @@ DeckWindow::DeckWindow(std::string bundled, std::string installed, std::string d
     QPushButton* open = buttons->addButton(QStringLiteral("&Open…"), QDialogButtonBox::ActionRole);
     QPushButton* openFolder =
         buttons->addButton(QStringLiteral("Open &Folder…"), QDialogButtonBox::ActionRole);
+    QPushButton* newDeck =
+        buttons->addButton(QStringLiteral("&New Deck…"), QDialogButtonBox::ActionRole);
     QPushButton* remove =
         buttons->addButton(QStringLiteral("&Delete"), QDialogButtonBox::ActionRole);
     buttons->addButton(QDialogButtonBox::Close);
@@ -83,6 +88,11 @@ DeckWindow::DeckWindow(std::string bundled, std::string installed, std::string d
     connect(open, &QPushButton::clicked, this, &DeckWindow::openFile);
     connect(openFolder, &QPushButton::clicked, this, &DeckWindow::openFolder);
     connect(remove, &QPushButton::clicked, this, &DeckWindow::deleteSelected);
+    connect(newDeck, &QPushButton::clicked, this, &DeckWindow::newDeck);
+    newDeck->setToolTip(
+        QStringLiteral("Make a deck of Chinese characters or Japanese kanji (Ctrl+N)"));
+    connect(new QShortcut(QKeySequence::New, this), &QShortcut::activated, this,
+            &DeckWindow::newDeck);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     connect(FList, &QTreeWidget::itemActivated, this, &DeckWindow::playSelected);
     connect(new QShortcut(QKeySequence::Open, this), &QShortcut::activated, this,
@@ -91,7 +101,7 @@ DeckWindow::DeckWindow(std::string bundled, std::string installed, std::string d
             &QShortcut::activated, this, &DeckWindow::openFolder);
     FList->installEventFilter(this);
     refresh();
-    resize(sizeHint().expandedTo(QSize(680, 340)));
+    resize(sizeHint().expandedTo(QSize(760, 340)));
     FList->setFocus();
 }
 
@@ -151,6 +161,23 @@ void DeckWindow::openFile() {
         return;
     try {
         const std::string folder = FileDeck::deckFor(file.toStdString(), FDeckTool, this);
+        if (!folder.empty())
+            play(folder);
+        else
+            refresh();
+    } catch (const QuizError& error) {
+        ErrorBox::show(this, QString::fromStdString(error.what()));
+    }
+}
+
+void DeckWindow::newDeck() {
+    NewDeckDialog dialog(FDeckTool, this);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    try {
+        const std::string folder =
+            FileDeck::makeReadyDeck(FDeckTool, dialog.command(), dialog.description(),
+                                    dialog.description(), dialog.count(), this);
         if (!folder.empty())
             play(folder);
         else

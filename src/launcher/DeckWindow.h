@@ -30,6 +30,7 @@ private:
     void playSelected();
     void openFile();
     void openFolder();
+    void newDeck();
     void deleteSelected();
     void play(const std::string& folder);
 

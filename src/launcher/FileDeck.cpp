@@ -12,6 +12,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <QApplication>
 #include <QClipboard>
@@ -333,6 +334,39 @@ QString plural(int count, const char* one, const char* many) {
     return QString::number(count) + " " + QString::fromLatin1(count == 1 ? one : many);
 }
 
+// Renames a made deck into place, whole, records it in the list, and shows the summary; the
+// folder to play, or empty when the learner closed the summary.
+std::string placeAndSummarise(const Run& run, const fs::path& out, const fs::path& folder,
+                              const QString& madeFrom, QWidget* parent,
+                              const std::function<void(DeckEntry&)>& describe) {
+    if (::rename(out.c_str(), folder.c_str()) != 0) {
+        const int reason = errno;
+        if (!fs::is_directory(folder))
+            throw QuizError("Cannot create folder \"" + folder.string() + "\". " +
+                            std::strerror(reason));
+    }
+    DeckList list = DeckList::load();
+    describe(list.entryFor(folder.string(), DeckEntry::Kind::Made));
+    list.save();
+
+    QString messages = run.messages;
+    messages.replace(QString::fromStdString(out.string()), QString::fromStdString(folder.string()));
+    int refused = 0;
+    for (const QString& line : messages.split('\n'))
+        refused += line.contains(QLatin1String(": refused "));
+    QString text = QStringLiteral("Made %1 %2, kept with your scores in \"%3\".")
+                       .arg(plural(run.made, "picture", "pictures"), madeFrom,
+                            QString::fromStdString(folder.string()));
+    if (refused > 0)
+        text += QStringLiteral("\n%1 refused, each with its reason:")
+                    .arg(plural(refused, "card was", "cards were"));
+    else if (!messages.trimmed().isEmpty())
+        text += QStringLiteral("\nNotes:");
+    if (!showSummary(text, messages.trimmed(), parent))
+        return {};
+    return folder.string();
+}
+
 } // namespace
 
 bool isDeckFile(const std::string& path) {
@@ -417,40 +451,42 @@ std::string deckFor(const std::string& given, const std::string& deckTool, QWidg
                          QStringLiteral("Making a deck from \"%1\"…").arg(fileName), parent);
     if (run.cancelled)
         return {};
-    // Whole or not at all: the deck appears under its name only once it is made.
-    if (::rename(out.c_str(), folder.c_str()) != 0) {
-        const int reason = errno;
-        if (!fs::is_directory(folder))
-            throw QuizError("Cannot create folder \"" + folder.string() + "\". " +
-                            std::strerror(reason));
-    }
-    DeckEntry& entry = list.entryFor(folder.string(), DeckEntry::Kind::Made);
-    entry.source = file;
-    entry.sourceDeck = deck;
-    entry.sourceSize = stamp.size;
-    entry.sourceTime = stamp.time;
-    list.save();
-
-    QString messages = run.messages;
-    messages.replace(QString::fromStdString(out.string()), QString::fromStdString(folder.string()));
-    int refused = 0;
-    for (const QString& line : messages.split('\n'))
-        refused += line.contains(QLatin1String(": refused "));
-    QString text =
-        QStringLiteral("Made %1 from \"%2\"%3, kept with your scores in \"%4\".")
-            .arg(plural(run.made, "picture", "pictures"), fileName,
+    return placeAndSummarise(
+        run, out, folder,
+        QStringLiteral("from \"%1\"%2")
+            .arg(fileName,
                  deck.empty()
                      ? QString()
-                     : QStringLiteral(" (the deck \"%1\")").arg(QString::fromStdString(deck)),
-                 QString::fromStdString(folder.string()));
-    if (refused > 0)
-        text += QStringLiteral("\n%1 refused, each with its reason:")
-                    .arg(plural(refused, "card was", "cards were"));
-    else if (!messages.trimmed().isEmpty())
-        text += QStringLiteral("\nNotes:");
-    if (!showSummary(text, messages.trimmed(), parent))
+                     : QStringLiteral(" (the deck \"%1\")").arg(QString::fromStdString(deck))),
+        parent, [&](DeckEntry& entry) {
+            entry.source = file;
+            entry.sourceDeck = deck;
+            entry.sourceSize = stamp.size;
+            entry.sourceTime = stamp.time;
+        });
+}
+
+std::string makeReadyDeck(const std::string& deckTool, const QStringList& command,
+                          const std::string& name, const std::string& description, int total,
+                          QWidget* parent) {
+    const fs::path decks = madeDecksFolder();
+    const fs::path folder =
+        decks / (folderName(name) + "-" + keyOf(command.join('\n').toStdString()));
+    if (fs::is_directory(folder))
+        return folder.string(); // made with these choices before: the same deck, its scores
+    const TemporaryFolder temporary(decks);
+    const fs::path out = temporary.path() / "deck";
+    const Run run = make(
+        deckTool, QStringList(command) << QString::fromStdString(out.string()), out, total,
+        QStringLiteral("Making the deck \"%1\"…").arg(QString::fromStdString(description)), parent);
+    if (run.cancelled)
         return {};
-    return folder.string();
+    return placeAndSummarise(run, out, folder,
+                             QStringLiteral("as \"%1\"").arg(QString::fromStdString(description)),
+                             parent, [&](DeckEntry& entry) {
+                                 entry.kind = DeckEntry::Kind::Ready;
+                                 entry.sourceDeck = description;
+                             });
 }
 
 } // namespace quorvals::FileDeck

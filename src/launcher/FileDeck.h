@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QStringList>
 #include <string>
 
 class QWidget;
@@ -19,6 +20,14 @@ bool isDeckFile(const std::string& path);
 // once, with the cards the file gained since added. Empty when the learner cancelled. Throws
 // QuizError with the message for the learner.
 std::string deckFor(const std::string& file, const std::string& deckTool, QWidget* parent);
+
+// Makes a ready deck: quorvals-deck `command` (its folder is added), with the progress and the
+// summary as for a file, in madeDecksFolder() under `name` and a key of the command; the same
+// choices again give the same deck at once. `description` names it in the deck window. The
+// folder to play, or empty. Throws QuizError.
+std::string makeReadyDeck(const std::string& deckTool, const QStringList& command,
+                          const std::string& name, const std::string& description, int total,
+                          QWidget* parent);
 
 } // namespace FileDeck
 

@@ -4,6 +4,7 @@
 #include "DeckWindow.h"
 
 #include "DeckList.h"
+#include "NewDeckDialog.h"
 #include "reports/DeckStatus.h"
 #include "TempFolder.h"
 
@@ -12,6 +13,7 @@
 #include <gtest/gtest.h>
 #include <QAbstractButton>
 #include <QApplication>
+#include <QComboBox>
 #include <QMessageBox>
 #include <QTest>
 #include <QTimer>
@@ -121,6 +123,23 @@ TEST_F(DeckWindowTest, DeleteNeverDeletesALearnersFolderAndAMadeDeckOnlyWhenConf
     EXPECT_FALSE(fs::exists(made));
     EXPECT_EQ(folders(window), (std::vector<std::string>{bundled}));
     EXPECT_EQ(DeckList::load().entries().size(), 0u) << "both left the saved list";
+}
+
+// The choices become quorvals-deck's options, and the preview is its dry run's first pictures.
+TEST_F(DeckWindowTest, NewDeckPreviewsTheFirstPicturesOfTheChoices) {
+    if (!fs::exists("/usr/share/unicode/Unihan_Readings.txt.bz2"))
+        GTEST_SKIP() << "no Unihan database (unicode-data)";
+    NewDeckDialog dialog(QUORVALS_DECK);
+    auto* answer = dialog.findChildren<QComboBox*>().at(2);
+    answer->setCurrentIndex(1); // pinyin
+    EXPECT_EQ(dialog.command(), (QStringList{"chinese", "--answer", "pinyin", "--first", "1",
+                                             "--count", "100", "--script", "simplified", "--"}));
+    EXPECT_EQ(dialog.description(), "Chinese characters, simplified 1 to 100, pinyin");
+    for (int wait = 0; wait < 600 && dialog.preview()->topLevelItemCount() == 0; ++wait)
+        QTest::qWait(50);
+    ASSERT_EQ(dialog.preview()->topLevelItemCount(), 12);
+    EXPECT_EQ(dialog.preview()->topLevelItem(0)->text(0), QStringLiteral("的"));
+    EXPECT_EQ(dialog.preview()->topLevelItem(0)->text(1), QStringLiteral("de5"));
 }
 
 } // namespace
