@@ -17,6 +17,17 @@ mkdir -p "$HOME"
 now() { date +%s.%N; }
 since() { python3 -c "import sys; print(f'{float(sys.argv[2]) - float(sys.argv[1]):.2f}')" "$1" "$(now)"; }
 shows() { timeout 120 xdotool search --sync --onlyvisible --name "^$1\$" | head -n 1; }
+# Seconds from starting the program (with its arguments) until the quiz window shows; it is
+# stopped then.
+quiz_shows() {
+    local start
+    start=$(now)
+    "$@" >/dev/null 2>&1 &
+    pids+=($!)
+    shows "Chinese Quorvals" >/dev/null
+    since "$start"
+    kill "${pids[-1]}"
+}
 
 package=$work/Package.apkg
 python3 "$here/../tests/e2e/make_apkg.py" "$package" "Deck:1:$notes"
@@ -25,12 +36,7 @@ start=$(now)
 "$build/quorvals-deck" anki --quiet "$package" "$work/by-hand" >/dev/null 2>&1 || true
 deck_tool=$(since "$start")
 cd "$work/by-hand"
-start=$(now)
-"$build/quorvals" >/dev/null 2>&1 &
-pids+=($!)
-shows "Chinese Quorvals" >/dev/null
-quiz=$(since "$start")
-kill "${pids[-1]}"
+quiz=$(quiz_shows "$build/quorvals")
 
 start=$(now)
 "$build/quorvals-play" "$package" >/dev/null 2>&1 &
@@ -46,18 +52,8 @@ kill "${pids[-1]}"
 
 made=$(find "$XDG_DATA_HOME/quorvals/decks" -mindepth 1 -maxdepth 1 -type d)
 cd "$made"
-start=$(now)
-"$build/quorvals" >/dev/null 2>&1 &
-pids+=($!)
-shows "Chinese Quorvals" >/dev/null
-quiz_made=$(since "$start")
-kill "${pids[-1]}"
-start=$(now)
-"$build/quorvals-play" "$package" >/dev/null 2>&1 &
-pids+=($!)
-shows "Chinese Quorvals" >/dev/null
-reopen=$(since "$start")
-kill "${pids[-1]}"
+quiz_made=$(quiz_shows "$build/quorvals")
+reopen=$(quiz_shows "$build/quorvals-play" "$package")
 
 echo "package of $notes notes, seconds:"
 echo "  quorvals-deck anki                   $deck_tool"

@@ -159,12 +159,16 @@ void DeckWindow::openFile() {
         QStringLiteral("Deck files (*.apkg *.colpkg *.kvtml *.txt *.tsv *.csv);;All files (*)"));
     if (file.isEmpty())
         return;
+    playMade([&] { return FileDeck::deckFor(file.toStdString(), FDeckTool, this); });
+}
+
+void DeckWindow::playMade(const std::function<std::string()>& make) {
     try {
-        const std::string folder = FileDeck::deckFor(file.toStdString(), FDeckTool, this);
+        const std::string folder = make();
         if (!folder.empty())
             play(folder);
         else
-            refresh();
+            refresh(); // a deck kept for later is listed all the same
     } catch (const QuizError& error) {
         ErrorBox::show(this, QString::fromStdString(error.what()));
     }
@@ -174,17 +178,10 @@ void DeckWindow::newDeck() {
     NewDeckDialog dialog(FDeckTool, this);
     if (dialog.exec() != QDialog::Accepted)
         return;
-    try {
-        const std::string folder =
-            FileDeck::makeReadyDeck(FDeckTool, dialog.command(), dialog.description(),
-                                    dialog.description(), dialog.count(), this);
-        if (!folder.empty())
-            play(folder);
-        else
-            refresh();
-    } catch (const QuizError& error) {
-        ErrorBox::show(this, QString::fromStdString(error.what()));
-    }
+    playMade([&] {
+        return FileDeck::makeReadyDeck(FDeckTool, dialog.command(), dialog.description(),
+                                       dialog.description(), dialog.count(), this);
+    });
 }
 
 void DeckWindow::openFolder() {

@@ -2,6 +2,7 @@
 
 #include "DeckList.h"
 
+#include <functional>
 #include <QDialog>
 #include <string>
 
@@ -33,6 +34,8 @@ private:
     void newDeck();
     void deleteSelected();
     void play(const std::string& folder);
+    // Plays the deck `make` makes; a deck not to be played yet is listed, an error shown.
+    void playMade(const std::function<std::string()>& make);
 
     std::string FBundled;
     std::string FInstalled;
