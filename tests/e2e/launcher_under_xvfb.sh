@@ -44,7 +44,7 @@ deck=$(made_decks)
 [ "$(echo "$deck" | wc -l)" -eq 1 ] || fail "not one deck made: $deck"
 [ "$(ls "$deck" | wc -l)" -eq 8 ] || fail "the Spanish deck has not its 8 pictures: $(ls "$deck")"
 [ "$(readlink "/proc/${pids[-1]}/cwd")" = "$deck" ] || fail "the quiz does not play the made deck"
-ls "$deck" | grep -q '^1\.answer 1\.bmp$' || fail "the pictures are not the cards'"
+[ -e "$deck/1.answer 1.bmp" ] || fail "the pictures are not the cards'"
 echo "chose Spanish in the deck tree, saw the summary, and the quiz plays its 8 pictures"
 printf '1.answer 1.bmp=2\r\n' >"$deck/scores.txt" # as if the learner had played on
 kill "${pids[-1]}"

@@ -49,11 +49,11 @@ echo "no default changed: $(tr '\n' ' ' <"$work/after")"
 # Offered, though: each deck type lists the entry among its programs.
 for type in inode/directory application/x-apkg application/x-colpkg application/x-kvtml \
     text/plain text/csv text/tab-separated-values; do
-    gio mime "$type" | grep -q 'zz-org.quorvals.Quorvals.open.desktop' ||
+    [[ $(gio mime "$type") == *zz-org.quorvals.Quorvals.open.desktop* ]] ||
         fail "Quorvals is not offered for $type"
 done
 # Where no program but this one opens a type, it is the default: an Anki package.
-default_of application/x-apkg | grep -q 'zz-org.quorvals.Quorvals.open.desktop' ||
+[[ $(default_of application/x-apkg) == *zz-org.quorvals.Quorvals.open.desktop ]] ||
     fail "Quorvals does not open an Anki package that nothing else opens"
 
 # Real files, named and filled as the deck files are.
