@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -307,11 +308,27 @@ int addNewPictures(const fs::path& fresh, const fs::path& deck) {
     return added;
 }
 
+// What a launcher that was killed while making left: a making folder not touched for a day
+// (one being made is written to all the time).
+void removeAbandoned(const fs::path& parent) {
+    std::error_code error;
+    const auto dayAgo = fs::file_time_type::clock::now() - std::chrono::hours(24);
+    for (fs::directory_iterator entries(parent, error), end; !error && entries != end;
+         entries.increment(error)) {
+        const std::string name = entries->path().filename().string();
+        std::error_code ignored;
+        if (name.rfind(".making-", 0) == 0 &&
+            fs::last_write_time(entries->path(), ignored) < dayAgo)
+            fs::remove_all(entries->path(), ignored);
+    }
+}
+
 class TemporaryFolder {
 public:
     explicit TemporaryFolder(const fs::path& parent) {
         std::error_code error;
         fs::create_directories(parent, error);
+        removeAbandoned(parent);
         std::string pattern = (parent / ".making-XXXXXX").string();
         if (!::mkdtemp(pattern.data()))
             throw QuizError("Cannot create folder \"" + parent.string() + "\". " +

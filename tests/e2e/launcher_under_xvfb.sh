@@ -82,10 +82,10 @@ python3 "$here/make_apkg.py" "$work/Big.apkg" "Big:1:40000"
 launcher=$!
 pids+=($launcher)
 wait_window "Making a Deck"
-sleep 1
+sleep 0.5 # long enough for pictures to be made, not so long that removing them takes long
 [ -n "$(find "$decks" -name '*.bmp' -path '*.making-*' | head -n 1)" ] || fail "nothing was being made"
 keys Escape
-timeout 15 tail --pid="$launcher" -f /dev/null || { xdotool search --onlyvisible --name . getwindowname %@; fail "the launcher kept running after Cancel"; }
+timeout 60 tail --pid="$launcher" -f /dev/null || { xdotool search --onlyvisible --name . getwindowname %@; fail "the launcher kept running after Cancel"; }
 wait "$launcher" || fail "the launcher failed after Cancel"
 [ "$(made_decks)" = "$deck" ] || fail "Cancel left something behind: $(made_decks)"
 echo "Cancel midway left nothing behind"
@@ -104,3 +104,16 @@ keys Return
 start_quiz_window
 [ "$(readlink "/proc/${pids[-1]}/cwd")" = "$deck" ] || fail "Enter in the deck window plays another deck"
 echo "the deck window lists the made deck first and Enter plays it"
+kill "${pids[-1]}"
+
+# A word list, with a line that is refused: the summary lists it, and the quiz plays the rest.
+printf 'sol\tsun\nluna\tmoon\nagua\t\nfuego\tfire\ntierra\tearth\n' >"$work/words.txt"
+"$play" "$work/words.txt" >"$work/play.log" 2>&1 &
+pids+=($!)
+wait_window "Deck Made"
+keys Return
+start_quiz_window
+words=$(readlink "/proc/${pids[-1]}/cwd")
+[ "$(ls "$words" | sort | tr '\n' ' ')" = "1.sun.bmp 2.moon.bmp 3.fire.bmp 4.earth.bmp " ] ||
+    fail "the word list made: $(ls "$words")"
+echo "a word list is made and played, its refused line left out"

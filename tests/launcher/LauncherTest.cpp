@@ -150,13 +150,6 @@ TEST_F(Launcher, AFileUriIsTheFolderItNames) {
 
     ASSERT_TRUE(outcome.quizRan) << outcome.errors;
     EXPECT_EQ(outcome.quizFolder, root / "my pictures/ü");
-
-    const Outcome remote = play({"file://example.org" + (root / "my%20pictures")});
-    EXPECT_FALSE(remote.quizRan);
-    EXPECT_EQ(remote.status, 1);
-    EXPECT_NE(remote.errors.find("opens files and folders on this computer only"),
-              std::string::npos)
-        << remote.errors;
 }
 
 // The XDG rules: an unset, empty or relative XDG_DATA_HOME means ~/.local/share.
@@ -194,6 +187,18 @@ TEST_F(Launcher, FailuresAreReportedAndTheQuizDoesNotStart) {
          [](Launcher& t) { fs::remove_all(t.installedDeck); },
          {},
          "Cannot open folder \"" + deck + "\". No such file or directory"},
+        {"a file no deck is made from",
+         [](Launcher& t) { t.root.write("notes.pdf", "%PDF-1.4"); },
+         {root / "notes.pdf"},
+         "Quorvals cannot make a deck from \"" + (root / "notes.pdf") + "\""},
+        {"a deck file that does not exist",
+         [](Launcher&) {},
+         {root / "gone.apkg"},
+         "Cannot open file \"" + (root / "gone.apkg") + "\". No such file or directory"},
+        {"a URI of another computer",
+         [](Launcher&) {},
+         {"file://example.org" + (root / "deck")},
+         "opens files and folders on this computer only"},
         {"no quiz beside the launcher",
          [](Launcher& t) { fs::remove(t.bin / "quorvals"); },
          {root.path()},
