@@ -1,8 +1,16 @@
 #pragma once
 
+#include <filesystem>
 #include <string>
 
 namespace quorvals {
+
+// "$XDG_DATA_HOME/quorvals", or "~/.local/share/quorvals" when that is unset or not absolute.
+std::filesystem::path dataFolder();
+// A path as the system resolves it, or as written when it cannot be resolved.
+std::filesystem::path canonical(const std::string& folder);
+// A short key for a text, the same from run to run and build to build.
+std::string keyOf(const std::string& text);
 
 // The deck a player plays when no folder is named: their own copy of the installed deck, so
 // that scores are written where the player may write, and never into the installed files.

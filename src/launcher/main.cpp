@@ -1,8 +1,12 @@
-// quorvals-play [DIR]: starts the quiz in DIR, or in the player's own copy of the installed deck.
-// The quiz itself takes no arguments and plays in the folder it starts in; this is what a
-// desktop entry or a file manager runs.
+// quorvals-play [DIR|FILE]: starts the quiz in DIR, or on the deck made from a deck FILE, or
+// after the learner chose one of their decks in the deck window. The quiz itself takes no
+// arguments and plays in the folder it starts in; this is what a desktop entry or a file manager
+// runs.
 
+#include "DeckList.h"
+#include "DeckWindow.h"
 #include "ErrorBox.h"
+#include "FileDeck.h"
 #include "QuizError.h"
 #include "UserDeck.h"
 
@@ -12,16 +16,21 @@
 #include <cstring>
 #include <filesystem>
 #include <iostream>
+#include <memory>
 #include <QApplication>
 #include <QMessageBox>
+#include <QUrl>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
 
-const char* const usage = "Usage: quorvals-play [DIR]\n"
-                          "Plays the quiz on the pictures in DIR, or on your own copy of the\n"
-                          "bundled deck when DIR is not given.\n";
+const char* const usage =
+    "Usage: quorvals-play [DIR | FILE]\n"
+    "Plays the quiz on the pictures in DIR, or on a deck made once from FILE (an Anki\n"
+    "package, a .kvtml file or a word list) and kept with its scores. Without either, shows\n"
+    "your decks to choose from. DIR and FILE may be file:// URIs.\n";
 
 // The folder this executable lives in; the quiz and the installed deck are found from it, so
 // that an installation moved elsewhere as a whole still works.
@@ -43,12 +52,20 @@ bool hasDisplay() {
     return isSet("DISPLAY") || isSet("WAYLAND_DISPLAY");
 }
 
+// One application for the whole run: the deck window, the deck maker's windows and the boxes.
+std::unique_ptr<QApplication> application;
+
+void startApplication(int& argc, char** argv) {
+    if (!application)
+        application = std::make_unique<QApplication>(argc, argv);
+}
+
 // A player who started from a menu has no terminal, so what is said is shown in a box too.
-void tell(int argc, char** argv, const std::string& message, QMessageBox::Icon icon) {
+void tell(int& argc, char** argv, const std::string& message, QMessageBox::Icon icon) {
     std::cerr << "quorvals-play: " << message << '\n';
     if (!hasDisplay())
         return;
-    QApplication application(argc, argv);
+    startApplication(argc, argv);
     if (icon == QMessageBox::Critical) {
         quorvals::ErrorBox::show(nullptr, QString::fromStdString(message));
         return;
@@ -59,14 +76,46 @@ void tell(int argc, char** argv, const std::string& message, QMessageBox::Icon i
     box.exec();
 }
 
-int report(int argc, char** argv, const std::string& message) {
+int report(int& argc, char** argv, const std::string& message) {
     tell(argc, argv, message, QMessageBox::Critical);
     return 1;
 }
 
-} // namespace
+// A file:// URI as the path it names; any other text as it stands. File managers give URIs even
+// for %f at times.
+std::string localPath(const std::string& argument) {
+    if (argument.rfind("file:", 0) != 0)
+        return argument;
+    const QUrl url = QUrl::fromEncoded(QByteArray::fromStdString(argument));
+    if (!url.isValid() || !url.isLocalFile() ||
+        (!url.host().isEmpty() && url.host() != "localhost"))
+        throw quorvals::QuizError("Cannot open \"" + argument +
+                                  "\": Quorvals opens files and folders on this computer only.");
+    return url.toLocalFile().toStdString();
+}
 
-int main(int argc, char** argv) {
+bool isFolder(const std::string& path) {
+    struct stat status;
+    return ::stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
+}
+
+// The deck window's list remembers what was played; a list that cannot be saved keeps no one
+// from playing.
+void remember(const std::string& folder, quorvals::DeckEntry::Kind kind,
+              const std::string& original) {
+    try {
+        quorvals::DeckList list = quorvals::DeckList::load();
+        quorvals::DeckEntry& entry = list.entryFor(folder, kind);
+        if (!original.empty() && entry.source.empty())
+            entry.source = original;
+        list.markPlayed(folder, entry.kind);
+        list.save();
+    } catch (const quorvals::QuizError& error) {
+        std::cerr << "quorvals-play: " << error.what() << '\n';
+    }
+}
+
+int run(int& argc, char** argv) {
     if (argc > 2) {
         std::cerr << usage;
         return 2;
@@ -89,7 +138,37 @@ int main(int argc, char** argv) {
     try {
         const std::filesystem::path here = ownFolder();
         const std::string installed = (here / QUORVALS_DECK_FROM_BINDIR).lexically_normal();
-        std::string folder = argument.empty() ? installed : argument;
+        const std::string deckTool = (here / "quorvals-deck").string();
+        std::string folder = localPath(argument);
+        auto kind = quorvals::DeckEntry::Kind::Folder;
+        // Without a display nobody could choose in the window: the bundled deck plays, as always.
+        if (folder.empty() && hasDisplay()) {
+            startApplication(argc, argv);
+            quorvals::DeckWindow window(quorvals::UserDeck::path(), installed, deckTool);
+            window.show();
+            if (window.exec() != QDialog::Accepted)
+                return 0;
+            folder = window.folder();
+            if (folder == quorvals::UserDeck::path())
+                folder = installed;
+        } else if (!isFolder(folder) && quorvals::FileDeck::isDeckFile(folder)) {
+            startApplication(argc, argv);
+            folder = quorvals::FileDeck::deckFor(folder, deckTool, nullptr);
+            if (folder.empty())
+                return 0;
+            kind = quorvals::DeckEntry::Kind::Made;
+        } else if (!isFolder(folder) && ::access(folder.c_str(), F_OK) == 0) {
+            throw quorvals::QuizError(
+                "Quorvals cannot make a deck from \"" + folder +
+                "\": it reads Anki packages (.apkg, .colpkg), KWordQuiz and Parley files "
+                "(.kvtml) and word lists (.txt, .tsv, .csv), and plays folders of pictures.");
+        }
+        if (folder.empty())
+            folder = installed;
+        if (kind == quorvals::DeckEntry::Kind::Folder && folder != installed &&
+            ::access(folder.c_str(), F_OK) == 0)
+            folder = quorvals::canonical(folder).string();
+        std::string original;
         if (quorvals::UserDeck::needsCopy(folder, installed)) {
             const std::string copy = quorvals::UserDeck::copyPathFor(folder, installed);
             if (quorvals::UserDeck::makeFrom(folder, copy) && folder != installed)
@@ -98,15 +177,30 @@ int main(int argc, char** argv) {
                          "\", so you play your own copy of it, kept with your scores in \"" + copy +
                          "\". Delete that folder to start over.",
                      QMessageBox::Information);
+            if (folder == installed)
+                kind = quorvals::DeckEntry::Kind::Bundled;
+            else
+                original = folder;
             folder = copy;
         }
         if (::chdir(folder.c_str()) != 0)
             throw quorvals::QuizError("Cannot open folder \"" + folder + "\". " +
                                       std::strerror(errno));
+        remember(folder, kind, original);
+        application.reset();
         const std::string quiz = (here / "quorvals").string();
         ::execl(quiz.c_str(), quiz.c_str(), static_cast<char*>(nullptr));
         throw quorvals::QuizError("Cannot start \"" + quiz + "\". " + std::strerror(errno));
     } catch (const quorvals::QuizError& error) {
         return report(argc, argv, error.what());
     }
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    const int status = run(argc, argv);
+    // Before the statics go: the toolkit must end while what it uses is still there.
+    application.reset();
+    return status;
 }

@@ -112,7 +112,7 @@ TEST_F(Launcher, FirstUseCopiesTheInstalledDeckAndPlaysTheCopy) {
     EXPECT_EQ(outcome.status, 7) << "the quiz replaces the launcher, so its status is the one";
     EXPECT_EQ(namesIn(userDeck), pictures);
     EXPECT_EQ(root.read(fs::relative(userDeck / "2.fire.bmp", root.path())), "BM 2.fire.bmp");
-    EXPECT_EQ(namesIn(dataHome / "quorvals"), std::set<std::string>{"deck"})
+    EXPECT_EQ(namesIn(dataHome / "quorvals"), (std::set<std::string>{"deck", "decks.ini"}))
         << "no temporary copy is left";
     EXPECT_EQ(namesIn(installedDeck), pictures);
 }
@@ -175,7 +175,18 @@ TEST_F(Launcher, AFolderGivenIsPlayedAndNoCopyIsMade) {
     ASSERT_TRUE(outcome.quizRan) << outcome.errors;
     EXPECT_EQ(outcome.quizFolder, root / "my pictures");
     EXPECT_EQ(outcome.quizArguments, "0");
-    EXPECT_FALSE(fs::exists(dataHome));
+    EXPECT_EQ(namesIn(dataHome / "quorvals"), std::set<std::string>{"decks.ini"})
+        << "no copy is made; the deck window's list remembers the folder";
+}
+
+// What file managers give for %f at times: a URI, percent-encoded.
+TEST_F(Launcher, AFileUriIsTheFolderItNames) {
+    fs::create_directories(root / "my pictures/ü");
+
+    const Outcome outcome = play({"file://" + (root / "my%20pictures/%C3%BC")});
+
+    ASSERT_TRUE(outcome.quizRan) << outcome.errors;
+    EXPECT_EQ(outcome.quizFolder, root / "my pictures/ü");
 }
 
 // The XDG rules: an unset, empty or relative XDG_DATA_HOME means ~/.local/share.
@@ -213,6 +224,18 @@ TEST_F(Launcher, FailuresAreReportedAndTheQuizDoesNotStart) {
          [](Launcher& t) { fs::remove_all(t.installedDeck); },
          {},
          "Cannot open folder \"" + deck + "\". No such file or directory"},
+        {"a file no deck is made from",
+         [](Launcher& t) { t.root.write("notes.pdf", "%PDF-1.4"); },
+         {root / "notes.pdf"},
+         "Quorvals cannot make a deck from \"" + (root / "notes.pdf") + "\""},
+        {"a deck file that does not exist",
+         [](Launcher&) {},
+         {root / "gone.apkg"},
+         "Cannot open file \"" + (root / "gone.apkg") + "\". No such file or directory"},
+        {"a URI of another computer",
+         [](Launcher&) {},
+         {"file://example.org" + (root / "deck")},
+         "opens files and folders on this computer only"},
         {"no quiz beside the launcher",
          [](Launcher& t) { fs::remove(t.bin / "quorvals"); },
          {root.path()},
@@ -301,7 +324,8 @@ TEST_F(Launcher, AFolderWithAWritableScoreFileIsPlayedWhereItIs) {
 
     ASSERT_TRUE(outcome.quizRan) << outcome.errors;
     EXPECT_EQ(outcome.quizFolder, folder.string());
-    EXPECT_FALSE(fs::exists(dataHome));
+    EXPECT_EQ(namesIn(dataHome / "quorvals"), std::set<std::string>{"decks.ini"})
+        << "no copy is made; the deck window's list remembers the folder";
 }
 
 } // namespace

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the .deb from a built tree, checks it with lintian, installs it into a throwaway root
 # with dpkg --root, plays the installed quiz through the installed launcher on the installed
-# deck under Xvfb (reading the picture on show off the screen and typing its name), shows the
+# deck under Xvfb, chosen in the deck window by Enter (reading the picture on show off the screen and typing its name), shows the
 # launcher's error box for a missing folder, then purges the package and checks that nothing of
 # it is left behind.
 #   install_deb.sh BUILD_DIR
@@ -68,7 +68,17 @@ export HOME=$work/home XDG_DATA_HOME=$work/data
 mkdir -p "$HOME"
 cd "$HOME"
 
-start_quiz "$root/usr/bin/quorvals-play"
+# The menu entry's deck window, with the bundled deck first and selected: Enter plays it.
+"$root/usr/bin/quorvals-play" >/dev/null 2>&1 &
+pids+=($!)
+decks_window=$(timeout 20 xdotool search --sync --onlyvisible --name "^Quorvals$" | head -n 1)
+[ -n "$decks_window" ] || fail "no deck window"
+sleep 0.5
+xdotool windowfocus --sync "$decks_window"
+xdotool key Return
+window=$(timeout 20 xdotool search --sync --onlyvisible --name "^Chinese Quorvals$" | head -n 1)
+[ -n "$window" ] || fail "Enter in the deck window did not start the quiz"
+sleep 1
 deck=$XDG_DATA_HOME/quorvals/deck
 [ "$(ls "$deck" | wc -l)" -eq "$(ls "$root/usr/share/quorvals/deck" | wc -l)" ] ||
     fail "the player's copy of the deck is not whole"

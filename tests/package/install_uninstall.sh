@@ -21,6 +21,7 @@ touch "$prefix/share/icons/hicolor/48x48/apps/other-program.png"
 cmake --install "$build" --prefix "$prefix" >/dev/null
 for file in bin/quorvals bin/quorvals-deck bin/quorvals-play share/man/man1/quorvals.1.gz \
     share/man/man1/quorvals-deck.1.gz share/man/man1/quorvals-play.1.gz share/applications/org.quorvals.Quorvals.desktop \
+    share/applications/zz-org.quorvals.Quorvals.open.desktop share/mime/packages/org.quorvals.Quorvals.xml \
     share/metainfo/org.quorvals.Quorvals.metainfo.xml \
     share/icons/hicolor/scalable/apps/org.quorvals.Quorvals.svg \
     share/icons/hicolor/48x48/apps/org.quorvals.Quorvals.png share/quorvals/deck/1.water.bmp \
