@@ -148,7 +148,8 @@ TEST_F(Launcher, TheCopyTakesOnlyTheDeckAndOnlyWhereItFits) {
 
     ASSERT_TRUE(outcome.quizRan) << outcome.errors;
     EXPECT_EQ(namesIn(userDeck), pictures);
-    EXPECT_EQ(namesIn(dataHome / "quorvals"), std::set<std::string>{"deck"});
+    // Beside the copy, only the launcher's list of decks.
+    EXPECT_EQ(namesIn(dataHome / "quorvals"), (std::set<std::string>{"deck", "decks.ini"}));
 
     // A picture larger than any disk, made sparse.
     fs::remove_all(userDeck);
@@ -164,7 +165,7 @@ TEST_F(Launcher, TheCopyTakesOnlyTheDeckAndOnlyWhereItFits) {
                                   "\". They need 8388609 MB and the disk has "),
               std::string::npos)
         << refused.errors;
-    EXPECT_EQ(namesIn(dataHome / "quorvals"), std::set<std::string>{});
+    EXPECT_EQ(namesIn(dataHome / "quorvals"), std::set<std::string>{"decks.ini"});
 }
 
 TEST_F(Launcher, AFolderGivenIsPlayedAndNoCopyIsMade) {
