@@ -8,6 +8,7 @@
 
 #include <map>
 #include <QByteArray>
+#include <QSize>
 #include <QString>
 #include <QStringList>
 #include <set>
@@ -36,9 +37,11 @@ struct WordsRequest {
 int makeWordDeck(const WordsRequest& request);
 
 // Draws an image scaled into the picture box, or says why it cannot: any format Qt reads, SVG
-// drawn at the size it is shown, bitmaps by the quiz's own decoder.
+// drawn at the size it is shown, bitmaps by the quiz's own decoder. A file is judged by its
+// content, whatever its name; `decodedSize`, when given, gets the size it was decoded at, before
+// it was fitted (a large JPEG is decoded at a fraction of its size).
 Drawing drawImageBytes(const QByteArray& bytes);
-Drawing drawImageFile(const std::string& path);
+Drawing drawImageFile(const std::string& path, QSize* decodedSize = nullptr);
 
 // The answers that --answers gives images: by the path as given, or by the file name.
 class PictureAnswers {
