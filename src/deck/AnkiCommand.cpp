@@ -337,6 +337,11 @@ std::string ankiListing(const std::string& path) {
         for (const AnkiDeck& other : collection.decks)
             if (inDeck(other.name, deck.name))
                 count += cardsOfDeck[other.id];
+        // Every collection has the Default deck, and exporters carry it into packages of other
+        // decks: empty beside them, Anki shows it nowhere, and neither does the listing.
+        constexpr long long kDefaultDeck = 1;
+        if (deck.id == kDefaultDeck && count == 0 && collection.decks.size() > 1)
+            continue;
         const int own = cardsOfDeck[deck.id];
         listing += "  " + deck.name.toStdString() + ": " + cards(count) +
                    (own != count ? " (" + std::to_string(own) + " in it, the rest in subdecks)"
