@@ -164,11 +164,11 @@ Drawing drawImageFile(const std::string& path, QSize* decodedSize) {
     return drawFromReader(
         reader,
         [&]() -> Drawing {
-        try {
-            return CardPainter::fitPicture(loadBitmapFile(path));
-        } catch (const QuizError& error) {
-            return std::string("cannot read the image: ") + error.what();
-        }
+            try {
+                return CardPainter::fitPicture(loadBitmapFile(path));
+            } catch (const QuizError& error) {
+                return std::string("cannot read the image: ") + error.what();
+            }
         },
         decodedSize);
 }
@@ -178,18 +178,21 @@ Drawing drawImageBytes(const QByteArray& bytes) {
     buffer.setData(bytes);
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer);
-    return drawFromReader(reader, [&]() -> Drawing {
-        constexpr int kWhole = std::numeric_limits<int>::max();
-        const std::optional<DecodedPicture> decoded =
-            decodeBmp(std::span(reinterpret_cast<const std::uint8_t*>(bytes.constData()),
-                                std::size_t(bytes.size())),
-                      TopLeft{kWhole, kWhole});
-        if (!decoded)
-            return std::string("cannot read the image: Bitmap image is not valid");
-        return CardPainter::fitPicture(
-            QImage(reinterpret_cast<const uchar*>(decoded->pixels.data()), decoded->width,
-                   decoded->height, qsizetype(decoded->width) * 4, QImage::Format_ARGB32));
-    }, nullptr);
+    return drawFromReader(
+        reader,
+        [&]() -> Drawing {
+            constexpr int kWhole = std::numeric_limits<int>::max();
+            const std::optional<DecodedPicture> decoded =
+                decodeBmp(std::span(reinterpret_cast<const std::uint8_t*>(bytes.constData()),
+                                    std::size_t(bytes.size())),
+                          TopLeft{kWhole, kWhole});
+            if (!decoded)
+                return std::string("cannot read the image: Bitmap image is not valid");
+            return CardPainter::fitPicture(
+                QImage(reinterpret_cast<const uchar*>(decoded->pixels.data()), decoded->width,
+                       decoded->height, qsizetype(decoded->width) * 4, QImage::Format_ARGB32));
+        },
+        nullptr);
 }
 
 PictureAnswers::PictureAnswers(const std::string& listPath, DeckWriter& writer) {

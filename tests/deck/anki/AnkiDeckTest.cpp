@@ -227,8 +227,9 @@ TEST(AnkiDeck, ListShowsDecksNoteTypesFieldsAndCards) {
 
 // An exporter that carries the empty Default deck beside the one it exports lists one deck.
 TEST(AnkiDeck, ListShowsAnExportedDeckOnce) {
-    const test::Run run = test::runDeck(
-        {"anki", "--list", QString::fromStdString(test::kDeckData + "/anki/anki-apkg-export.apkg")});
+    const test::Run run =
+        test::runDeck({"anki", "--list",
+                       QString::fromStdString(test::kDeckData + "/anki/anki-apkg-export.apkg")});
     EXPECT_EQ(run.exitCode, 0) << run.err;
     const std::size_t decks = run.out.find("Decks");
     const std::size_t types = run.out.find("Note types");
