@@ -195,7 +195,8 @@ QImage fit(QImageReader& reader) {
     const QImage read = reader.read();
     if (read.isNull())
         fail("an image does not decode");
-    const QImage scaled = read.scaled(kWidth, kHeight, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    const QImage scaled =
+        read.scaled(kWidth, kHeight, Qt::KeepAspectRatio, Qt::SmoothTransformation);
     QImage image = blank();
     QPainter painter(&image);
     painter.drawImage((kWidth - scaled.width()) / 2, (kHeight - scaled.height()) / 2, scaled);
@@ -232,19 +233,18 @@ int main(int argc, char** argv) {
             const std::size_t second = line.find('\t', first + 1);
             if (first != 1 || second == std::string::npos)
                 fail("a job is not KIND<TAB>WHAT<TAB>NAME: " + line);
-            jobs.push_back(
-                {line[0], line.substr(2, second - 2), line.substr(second + 1)});
+            jobs.push_back({line[0], line.substr(2, second - 2), line.substr(second + 1)});
         }
     }
-    const bool entries = std::any_of(jobs.begin(), jobs.end(), [](const Job& job) {
-        return job.kind == 'e';
-    });
+    const bool entries =
+        std::any_of(jobs.begin(), jobs.end(), [](const Job& job) { return job.kind == 'e'; });
     // Each input on a thread of its own.
     const std::string package = argc > 4 ? argv[argc - 1] : "";
     {
         std::vector<std::thread> readers;
         for (int i = 4; i < argc; ++i)
-            readers.emplace_back([path = std::string(argv[i]), entries] { readInput(path, entries); });
+            readers.emplace_back(
+                [path = std::string(argv[i]), entries] { readInput(path, entries); });
         for (std::thread& reader : readers)
             reader.join();
     }
@@ -277,7 +277,8 @@ int main(int argc, char** argv) {
                 } else {
                     const zip_int64_t index = zip_name_locate(archive, job.what.c_str(), 0);
                     const std::string bytes = zipEntry(archive, index);
-                    QByteArray data = QByteArray::fromRawData(bytes.data(), qsizetype(bytes.size()));
+                    QByteArray data =
+                        QByteArray::fromRawData(bytes.data(), qsizetype(bytes.size()));
                     QBuffer buffer(&data);
                     buffer.open(QIODevice::ReadOnly);
                     QImageReader reader(&buffer);

@@ -164,9 +164,9 @@ int main(int argc, char** argv) {
                 PackageMaker notes;
                 const int basic = notes.basic();
                 for (int i = 1; i <= lines; ++i)
-                    notes.addNote(basic, 1,
-                                  {QStringLiteral("word %1").arg(i),
-                                   QStringLiteral("answer %1").arg(i)});
+                    notes.addNote(
+                        basic, 1,
+                        {QStringLiteral("word %1").arg(i), QStringLiteral("answer %1").arg(i)});
                 notes.write(package, PackageMaker::Form::Anki21b);
             });
             rows.push_back({"anki, " + std::to_string(lines) + " text notes",
@@ -186,8 +186,11 @@ int main(int argc, char** argv) {
             for (int i = 1; i <= photos; ++i)
                 writeText(folder + "/photo " + std::to_string(i) + ".jpg", jpeg.toStdString());
         });
-        Row row{std::to_string(photos) + " photos 4000 x 3000 named .jpg", {"pictures", "--quiet"},
-                {}, folder + ".jobs", photos};
+        Row row{std::to_string(photos) + " photos 4000 x 3000 named .jpg",
+                {"pictures", "--quiet"},
+                {},
+                folder + ".jobs",
+                photos};
         std::ofstream job(row.jobs, std::ios::binary);
         for (int i = 1; i <= photos; ++i) {
             const std::string path = folder + "/photo " + std::to_string(i) + ".jpg";
@@ -227,8 +230,8 @@ int main(int argc, char** argv) {
         if (!want(command))
             continue;
         const std::string count = command == "chinese" ? "3500" : "2000";
-        Row row{command + " --count " + count, {command, "--font", kCjkFont, "--count", count,
-                                                "--quiet"}};
+        Row row{command + " --count " + count,
+                {command, "--font", kCjkFont, "--count", count, "--quiet"}};
         if (command == "chinese") {
             for (const char* file : {"Unihan_Readings.txt.bz2", "Unihan_DictionaryLikeData.txt.bz2",
                                      "Unihan_Variants.txt.bz2", "Unihan_OtherMappings.txt.bz2"})
@@ -278,8 +281,8 @@ int main(int argc, char** argv) {
                     arguments.insert(arguments.begin(), deck);
                     arguments.push_back(made);
                 } else {
-                    const bool cjk = row.label.starts_with("chinese") ||
-                                     row.label.starts_with("japanese");
+                    const bool cjk =
+                        row.label.starts_with("chinese") || row.label.starts_with("japanese");
                     arguments = {floor, jobs, floorMade, cjk ? kCjkFont : kFont};
                     arguments.insert(arguments.end(), row.input.begin(), row.input.end());
                 }
@@ -292,8 +295,8 @@ int main(int argc, char** argv) {
         }
         const double toolMs = median(sample.toolMs);
         const double floorMs = median(sample.floorMs);
-        std::printf("%-36s %9.1f %9.1f %6.2f %8.1f %7.1f %8.1f %6.2f\n", row.label.c_str(),
-                    toolMs, floorMs, toolMs / floorMs, 1000 * toolMs / std::max(1, row.pictures),
+        std::printf("%-36s %9.1f %9.1f %6.2f %8.1f %7.1f %8.1f %6.2f\n", row.label.c_str(), toolMs,
+                    floorMs, toolMs / floorMs, 1000 * toolMs / std::max(1, row.pictures),
                     sample.toolPeak / 1e3, sample.floorPeak / 1e3,
                     double(sample.toolPeak) / double(sample.floorPeak));
     }
