@@ -52,6 +52,33 @@ QImage drawCard(const QString& family, int pixelSize, const QString& text) {
     return image;
 }
 
+bool textFits(const QFont& font, const QString& text) {
+    const QRectF area = textArea();
+    const QRectF needed = QFontMetricsF(font).boundingRect(area, kTextFlags, text);
+    return needed.width() <= area.width() && needed.height() <= area.height();
+}
+
+// The largest pixel size at which the text fits, below the smallest when none does. `font` is the
+// caller's own: a font is never shared between threads.
+int largestFittingSize(QFont font, const QString& text) {
+    int low = kSmallestPixelSize - 1; // fits nothing
+    int high = kLargestPixelSize;
+    while (low < high) {
+        const int middle = (low + high + 1) / 2;
+        font.setPixelSize(middle);
+        if (textFits(font, text))
+            low = middle;
+        else
+            high = middle - 1;
+    }
+    return low;
+}
+
+std::string tooLongToDraw() {
+    return "the text is too long to draw legibly in " + std::to_string(kPictureWidth) + " x " +
+           std::to_string(kPictureHeight) + " pixels";
+}
+
 DrawJob refusal(std::string reason) {
     return [reason = std::move(reason)] { return Drawing(reason); };
 }
@@ -86,22 +113,9 @@ struct CardPainter::Face {
     bool fits(const QString& text, int pixelSize) const {
         QFont sized = font;
         sized.setPixelSize(pixelSize);
-        const QRectF area = textArea();
-        const QRectF needed = QFontMetricsF(sized).boundingRect(area, kTextFlags, text);
-        return needed.width() <= area.width() && needed.height() <= area.height();
+        return textFits(sized, text);
     }
-    int largestFitting(const QString& text) const {
-        int low = kSmallestPixelSize - 1; // fits nothing
-        int high = kLargestPixelSize;
-        while (low < high) {
-            const int middle = (low + high + 1) / 2;
-            if (fits(text, middle))
-                low = middle;
-            else
-                high = middle - 1;
-        }
-        return low;
-    }
+    int largestFitting(const QString& text) const { return largestFittingSize(font, text); }
 };
 
 CardPainter::CardPainter(const QString& family) {
@@ -177,19 +191,23 @@ DrawJob CardPainter::prepareText(const QString& text) {
     if (!face)
         return refusal(*missingCharacter(text));
     const bool single = text.size() <= 2 && text.toUcs4().size() == 1;
-    int pixelSize = 0;
-    if (single) {
-        if (face->singleCharacterSize == 0)
-            face->singleCharacterSize = face->largestFitting(text);
-        pixelSize = face->singleCharacterSize;
-        if (!face->fits(text, pixelSize)) // a glyph larger than the first one measured
-            pixelSize = face->largestFitting(text);
-    } else {
-        pixelSize = face->largestFitting(text);
+    if (!single) {
+        // Measured where it is drawn: the search for the size is most of a text's cost, and the
+        // thread that reads the list and writes the files would otherwise do it for every one.
+        return [family = face->family, text] {
+            const int pixelSize = largestFittingSize(cardFont(family, kLargestPixelSize), text);
+            if (pixelSize < kSmallestPixelSize)
+                return Drawing(tooLongToDraw());
+            return Drawing(drawCard(family, pixelSize, text));
+        };
     }
+    if (face->singleCharacterSize == 0)
+        face->singleCharacterSize = face->largestFitting(text);
+    int pixelSize = face->singleCharacterSize;
+    if (!face->fits(text, pixelSize)) // a glyph larger than the first one measured
+        pixelSize = face->largestFitting(text);
     if (pixelSize < kSmallestPixelSize)
-        return refusal("the text is too long to draw legibly in " + std::to_string(kPictureWidth) +
-                       " x " + std::to_string(kPictureHeight) + " pixels");
+        return refusal(tooLongToDraw());
     return [family = face->family, pixelSize, text] {
         return Drawing(drawCard(family, pixelSize, text));
     };
