@@ -1,0 +1,44 @@
+#pragma once
+
+#include "drawing/Drawing.h"
+
+#include <condition_variable>
+#include <deque>
+#include <future>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace quorvals {
+
+// A picture encoded as its file's bytes, or why it could not be drawn.
+struct Encoded {
+    std::string bytes;
+    std::optional<std::string> refusal;
+};
+
+// Threads that draw and encode pictures, first come first served. They keep running for the
+// whole deck, so each loads its fonts once.
+class DrawingThreads {
+public:
+    DrawingThreads();
+    ~DrawingThreads();
+    DrawingThreads(const DrawingThreads&) = delete;
+    DrawingThreads& operator=(const DrawingThreads&) = delete;
+
+    // A blank picture is refused; a dry run encodes nothing.
+    std::future<Encoded> submit(DrawJob job, bool dryRun);
+
+private:
+    void work();
+
+    std::mutex FMutex;
+    std::condition_variable FWake;
+    std::deque<std::packaged_task<Encoded()>> FJobs;
+    bool FStopping = false;
+    std::vector<std::thread> FThreads;
+};
+
+} // namespace quorvals
