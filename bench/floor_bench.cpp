@@ -5,7 +5,8 @@
 // Usage: floor_bench QUORVALS_DECK DECK_FLOOR [LINES] [RUNS] [ROW...]
 //   LINES: the words list's lines and the text package's notes, comma-separated sizes
 //   (1000,10000,100000); RUNS: samples of each (3); ROW: words, pictures, anki-text,
-//   anki-images, chinese, japanese (all). In $TMPDIR or /tmp.
+//   anki-images, chinese, japanese (all). In $TMPDIR or /tmp. With FLOOR_BENCH_OLD naming another
+//   build of quorvals-deck, that build runs in the same turns, and its figures follow.
 
 #include "BenchSupport.h"
 #include "PackageMaker.h"
@@ -95,8 +96,8 @@ struct Row {
 };
 
 struct Sample {
-    std::vector<double> toolMs, floorMs;
-    long toolPeak = 0, floorPeak = 0;
+    std::vector<double> toolMs, floorMs, oldMs;
+    long toolPeak = 0, floorPeak = 0, oldPeak = 0;
 };
 
 void writeText(const std::string& path, const std::string& text) {
@@ -270,15 +271,19 @@ int main(int argc, char** argv) {
         Sample sample;
         const std::string made = root + "/made";
         const std::string floorMade = root + "/floor";
+        const char* old = std::getenv("FLOOR_BENCH_OLD");
         for (int i = 0; i < runs; ++i) {
-            for (const bool tool : {true, false}) {
+            for (const int turn : {0, 1, 2}) {
+                if (turn == 2 && !old)
+                    continue;
+                const bool tool = turn != 1;
                 std::filesystem::remove_all(made);
                 std::filesystem::remove_all(floorMade);
                 ::sync();
                 std::vector<std::string> arguments;
                 if (tool) {
                     arguments = row.tool;
-                    arguments.insert(arguments.begin(), deck);
+                    arguments.insert(arguments.begin(), turn == 2 ? std::string(old) : deck);
                     arguments.push_back(made);
                 } else {
                     const bool cjk =
@@ -288,8 +293,13 @@ int main(int argc, char** argv) {
                 }
                 const auto start = Clock::now();
                 const long peak = run(arguments, tool ? 1 : 0, true);
-                (tool ? sample.toolMs : sample.floorMs).push_back(millisecondsSince(start));
-                long& kept = tool ? sample.toolPeak : sample.floorPeak;
+                (turn == 0   ? sample.toolMs
+                 : turn == 1 ? sample.floorMs
+                             : sample.oldMs)
+                    .push_back(millisecondsSince(start));
+                long& kept = turn == 0   ? sample.toolPeak
+                             : turn == 1 ? sample.floorPeak
+                                         : sample.oldPeak;
                 kept = std::max(kept, peak);
             }
         }
@@ -299,6 +309,13 @@ int main(int argc, char** argv) {
                     floorMs, toolMs / floorMs, 1000 * toolMs / std::max(1, row.pictures),
                     sample.toolPeak / 1e3, sample.floorPeak / 1e3,
                     double(sample.toolPeak) / double(sample.floorPeak));
+        if (!sample.oldMs.empty()) {
+            const double oldMs = median(sample.oldMs);
+            std::printf("%-36s %9.1f %9s %6.2f %8.1f %7.1f %8s %6.2f\n", "  the old build", oldMs,
+                        "", oldMs / floorMs, 1000 * oldMs / std::max(1, row.pictures),
+                        sample.oldPeak / 1e3, "",
+                        double(sample.oldPeak) / double(sample.floorPeak));
+        }
     }
     if (!std::getenv("FLOOR_BENCH_KEEP")) // to run a command of the table by hand
         std::filesystem::remove_all(root);
