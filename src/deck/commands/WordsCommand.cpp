@@ -9,6 +9,8 @@
 #include "PictureRules.h"
 #include "writing/DeckWriter.h"
 
+#include <algorithm>
+#include <limits>
 #include <optional>
 #include <stdexcept>
 #include <sys/stat.h>
@@ -86,8 +88,12 @@ int makeWordDeck(const WordsRequest& request) {
             if (!writerMade) {
                 painterMade.emplace(request.font);
                 writerMade.emplace(request.folder, request.options);
-                if (progress)
-                    writerMade->setTotal(total);
+                // Without a progress line, the lines bound the entries: room for the names is
+                // taken at once, never grown by copying.
+                writerMade->setTotal(
+                    progress ? total
+                             : int(std::min<qsizetype>(bytes.count('\n') + 1,
+                                                       std::numeric_limits<int>::max())));
             }
             addWordEntry(request, *painterMade, *writerMade, std::move(entry));
         });
