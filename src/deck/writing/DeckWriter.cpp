@@ -10,6 +10,7 @@
 #include "scores/ScoreFile.h"
 #include "writing/DeckLock.h"
 #include "writing/NewFile.h"
+#include "writing/TerminalLine.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -145,7 +146,7 @@ void DeckWriter::report(const std::string& where, const std::string& label,
                         const std::string& reason) {
     ++FRefused;
     if (FProgressShown)
-        std::fputs("\r\033[K", stderr);
+        clearTerminalLine();
     std::fprintf(stderr, "%s: refused %s: %s\n", where.c_str(), label.c_str(), reason.c_str());
     FProgressShown = false;
 }
@@ -270,7 +271,7 @@ void DeckWriter::showProgress(bool last) {
         return;
     FLastProgress = now;
     const double seconds = std::chrono::duration<double>(now - FStart).count();
-    std::fprintf(stderr, "\r\033[K%d of %d, %.0f a second", FMade + FRefused, FTotal,
+    std::fprintf(stderr, "%s%d of %d, %.0f a second", kClearLine, FMade + FRefused, FTotal,
                  seconds > 0 ? (FMade + FRefused) / seconds : 0.0);
     FProgressShown = true;
 }
@@ -346,7 +347,7 @@ void DeckWriter::warnOfSharedAnswers() {
 int DeckWriter::finish() {
     flush();
     if (FProgressShown)
-        std::fputs("\r\033[K", stderr);
+        clearTerminalLine();
     warnOfSharedAnswers();
     if (FMade > 0 && !FOptions.dryRun) {
         // One flush for the whole run: each picture on its own would cost a disk round trip.
