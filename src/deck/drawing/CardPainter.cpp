@@ -3,6 +3,8 @@
 #include "PictureRules.h"
 
 #include <algorithm>
+#include <atomic>
+#include <memory>
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QFontMetricsF>
@@ -81,12 +83,13 @@ bool textFits(const QFont& font, const QString& text) {
 
 // The largest pixel size at which the text fits, below the smallest when none does. `font` is the
 // caller's own: a font is never shared between threads.
-int largestFittingSize(QFont font, const QString& text) {
+int largestFittingSize(QFont font, const QString& text, std::atomic<int>& layouts) {
     int low = kSmallestPixelSize - 1; // fits nothing
     int high = kLargestPixelSize;
     while (low < high) {
         const int middle = (low + high + 1) / 2;
         font.setPixelSize(middle);
+        ++layouts;
         if (textFits(font, text))
             low = middle;
         else
@@ -116,7 +119,8 @@ struct CardPainter::Face {
     // The largest size at which the first single character fitted: most texts of a Chinese
     // deck are one, and they share a size.
     int singleCharacterSize = 0;
-    mutable int layouts = 0; // texts laid out to be measured
+    // Texts laid out to be measured, here and by the drawings that measure their own text.
+    std::shared_ptr<std::atomic<int>> layouts = std::make_shared<std::atomic<int>>(0);
 
     explicit Face(const QString& family)
         : family(family), font(cardFont(family, kLargestPixelSize)) {
@@ -133,12 +137,14 @@ struct CardPainter::Face {
         return true;
     }
     bool fits(const QString& text, int pixelSize) const {
-        ++layouts;
+        ++*layouts;
         QFont sized = font;
         sized.setPixelSize(pixelSize);
         return textFits(sized, text);
     }
-    int largestFitting(const QString& text) const { return largestFittingSize(font, text); }
+    int largestFitting(const QString& text) const {
+        return largestFittingSize(font, text, *layouts);
+    }
 };
 
 CardPainter::CardPainter(const QString& family) {
@@ -189,7 +195,7 @@ CardPainter::~CardPainter() = default;
 int CardPainter::layouts() const {
     int layouts = 0;
     for (const auto& face : FFaces)
-        layouts += face->layouts;
+        layouts += face->layouts->load();
     return layouts;
 }
 
@@ -245,8 +251,9 @@ DrawJob CardPainter::prepareText(const QString& text) {
     if (!single) {
         // Measured where it is drawn: the search for the size is most of a text's cost, and the
         // thread that reads the list and writes the files would otherwise do it for every one.
-        return [family = face->family, text] {
-            const int pixelSize = largestFittingSize(cardFont(family, kLargestPixelSize), text);
+        return [family = face->family, text, layouts = face->layouts] {
+            const int pixelSize =
+                largestFittingSize(cardFont(family, kLargestPixelSize), text, *layouts);
             if (pixelSize < kSmallestPixelSize)
                 return Drawing(tooLongToDraw());
             return Drawing(drawCard(family, pixelSize, text));
