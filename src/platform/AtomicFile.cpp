@@ -431,4 +431,44 @@ void AtomicFile::removeStaleTemporary(const Folder& folder, const std::string& e
         ::unlinkat(folder.fd(), entry.c_str(), 0);
 }
 
+void AtomicFile::writeNew(const Folder& folder, std::string_view name, std::string_view bytes,
+                          const SystemCalls& calls) {
+    const std::string named(name);
+    const auto failWith = [&](int error) {
+        throw QuizError(
+            "Cannot create file \"" + folder.pathOf(name) + "\". " + std::strerror(error), error);
+    };
+    // File systems without unnamed files (FAT, some FUSE and network ones) take the named way.
+    const int fd =
+        folder.fd() < 0 ? -1 : ::openat(folder.fd(), ".", O_WRONLY | O_TMPFILE | O_CLOEXEC, 0666);
+    if (fd >= 0) {
+        for (std::string_view pending = bytes; !pending.empty();) {
+            const ssize_t written = calls.write(fd, pending.data(), pending.size());
+            if (written < 0 && errno == EINTR)
+                continue;
+            if (written <= 0) {
+                const int error = written < 0 ? errno : ENOSPC;
+                ::close(fd);
+                failWith(error);
+            }
+            pending.remove_prefix(static_cast<std::size_t>(written));
+        }
+        // Linking never replaces: any entry of the name, a dangling link too, refuses it.
+        const std::string self = "/proc/self/fd/" + std::to_string(fd);
+        const int linked =
+            ::linkat(AT_FDCWD, self.c_str(), folder.fd(), named.c_str(), AT_SYMLINK_FOLLOW);
+        const int error = linked == 0 ? 0 : errno;
+        if (::close(fd) != 0 && linked == 0)
+            failWith(errno);
+        if (linked == 0)
+            return;
+        if (error == EEXIST || error == ENOSPC || error == EDQUOT)
+            failWith(error);
+        // No /proc, or links refused: the named way says what is wrong, if anything is.
+    }
+    AtomicFile file(folder, name, calls, Kind::New);
+    file.write(bytes);
+    file.commit();
+}
+
 } // namespace quorvals

@@ -50,6 +50,11 @@ public:
     void write(std::string_view bytes);
     void commit();
 
+    // A new file of these bytes, as Kind::New makes it, in fewer steps where the system allows:
+    // written unnamed, then linked in under its name, so no temporary ever has a name.
+    static void writeNew(const Folder& folder, std::string_view name, std::string_view bytes,
+                         const SystemCalls& calls);
+
     // The temporary files that saves of the named file left in the folder when they were cut
     // short: whether a folder entry is one, and its removal, best effort. Only while no other
     // process may be saving that file there.

@@ -430,6 +430,11 @@ std::string ankiListing(const std::string& path) {
         // Names from "NAME::" up to "NAME:;" are those of its subdecks.
         const int count = int(cardsFrom(deck.name, deck.name + QChar(0)) +
                               cardsFrom(deck.name + "::", deck.name + ":;"));
+        // Every collection has the Default deck, and exporters carry it into packages of other
+        // decks: empty beside them, Anki shows it nowhere, and neither does the listing.
+        constexpr long long kDefaultDeck = 1;
+        if (deck.id == kDefaultDeck && count == 0 && decks.size() > 1)
+            continue;
         const int own = cardsOfDeck[deck.id];
         listing += "  " + deck.name.toStdString() + ": " + cards(count) +
                    (own != count ? " (" + std::to_string(own) + " in it, the rest in subdecks)"

@@ -9,8 +9,12 @@
 #include "PictureRules.h"
 #include "writing/DeckWriter.h"
 
+#include <algorithm>
+#include <limits>
+#include <optional>
 #include <stdexcept>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace quorvals {
 
@@ -18,55 +22,88 @@ std::string placeOf(const std::string& path, const WordEntry& entry) {
     return placeName(path) + ":" + std::to_string(entry.line);
 }
 
+namespace {
+
+void addWordEntry(const WordsRequest& request, CardPainter& painter, DeckWriter& writer,
+                  WordEntry&& entry) {
+    const std::string where = placeOf(request.list, entry);
+    const std::string answer = entry.answer.toStdString();
+    if (entry.answer.isEmpty() && !entry.text.isEmpty()) {
+        writer.refuseEntry(where, entry.text.toStdString(),
+                           entry.problem.empty() ? "the answer is empty" : entry.problem);
+    } else if (!entry.problem.empty()) {
+        writer.refuse(where, answer, entry.problem);
+    } else if (!entry.images.isEmpty()) {
+        // A field names a file of the media folder, never a path of its own.
+        const QString& image = entry.images.front();
+        const std::string path = request.media + "/" + image.toStdString();
+        struct stat status {};
+        if (request.media.empty())
+            writer.refuse(where, answer, "an image: give --media FOLDER");
+        else if (image.contains('/') || image == QLatin1String("..") ||
+                 image == QLatin1String(".") || ::stat(path.c_str(), &status) != 0 ||
+                 !S_ISREG(status.st_mode))
+            writer.refuse(where, answer,
+                          "the image \"" + image.toStdString() + "\" is not in " + request.media);
+        else
+            writer.add(
+                where, answer, [&] { return DrawJob([path] { return drawImageFile(path); }); },
+                image);
+    } else {
+        writer.add(
+            where, answer, [&] { return painter.prepareText(entry.text); }, entry.text);
+    }
+}
+
+} // namespace
+
 int makeWordDeck(const WordsRequest& request) {
     const QByteArray bytes = readInput(request.list, kMaxListBytes);
     if (const std::string notice = zipArchiveNotice(request.list, bytes); !notice.empty())
         throw std::runtime_error(notice);
     const QString name = textOfName(request.list);
-    // Read twice, the first time only to count: the progress line gives the whole, and no list
-    // is ever held as entries, which take tens of times its bytes.
+    // Read once. Only a progress line needs the whole beforehand, and then a first reading counts
+    // the entries; no list is ever held as entries, which take tens of times its bytes. A list
+    // that cannot be read fails before its first entry, so it still fails before anything is made.
+    const bool progress = !request.options.quiet && ::isatty(STDERR_FILENO);
+    const auto listError = [&](const std::runtime_error& error) {
+        return std::runtime_error(placeName(request.list) + ": " + error.what());
+    };
     int total = 0;
-    std::string choice;
-    try {
-        readWordList(name, bytes, request.columns, &choice, [&](WordEntry&&) { ++total; });
-    } catch (const std::runtime_error& error) {
-        throw std::runtime_error(placeName(request.list) + ": " + error.what());
-    }
-    CardPainter painter(request.font);
-    DeckWriter writer(request.folder, request.options);
-    writer.setTotal(total);
-    writer.setNote(choice);
-    readWordList(name, bytes, request.columns, nullptr, [&](WordEntry&& entry) {
-        const std::string where = placeOf(request.list, entry);
-        const std::string answer = entry.answer.toStdString();
-        if (entry.answer.isEmpty() && !entry.text.isEmpty()) {
-            writer.refuseEntry(where, entry.text.toStdString(),
-                               entry.problem.empty() ? "the answer is empty" : entry.problem);
-        } else if (!entry.problem.empty()) {
-            writer.refuse(where, answer, entry.problem);
-        } else if (!entry.images.isEmpty()) {
-            // A field names a file of the media folder, never a path of its own.
-            const QString& image = entry.images.front();
-            const std::string path = request.media + "/" + image.toStdString();
-            struct stat status {};
-            if (request.media.empty())
-                writer.refuse(where, answer, "an image: give --media FOLDER");
-            else if (image.contains('/') || image == QLatin1String("..") ||
-                     image == QLatin1String(".") || ::stat(path.c_str(), &status) != 0 ||
-                     !S_ISREG(status.st_mode))
-                writer.refuse(where, answer,
-                              "the image \"" + image.toStdString() + "\" is not in " +
-                                  request.media);
-            else
-                writer.add(
-                    where, answer, [&] { return DrawJob([path] { return drawImageFile(path); }); },
-                    image);
-        } else {
-            writer.add(
-                where, answer, [&] { return painter.prepareText(entry.text); }, entry.text);
+    if (progress) {
+        try {
+            readWordList(name, bytes, request.columns, nullptr, [&](WordEntry&&) { ++total; });
+        } catch (const std::runtime_error& error) {
+            throw listError(error);
         }
-    });
-    return writer.finish();
+    }
+    // Made at the first entry, so that a list that cannot be read is told of first.
+    std::optional<CardPainter> painterMade;
+    std::optional<DeckWriter> writerMade;
+    std::string choice;
+    bool entered = false; // what fails from here on is no fault of the list
+    try {
+        readWordList(name, bytes, request.columns, &choice, [&](WordEntry&& entry) {
+            entered = true;
+            if (!writerMade) {
+                painterMade.emplace(request.font);
+                writerMade.emplace(request.folder, request.options);
+                // Without a progress line, the lines bound the entries: room for the names is
+                // taken at once, never grown by copying.
+                writerMade->setTotal(
+                    progress ? total
+                             : int(std::min<qsizetype>(bytes.count('\n') + 1,
+                                                       std::numeric_limits<int>::max())));
+            }
+            addWordEntry(request, *painterMade, *writerMade, std::move(entry));
+        });
+    } catch (const std::runtime_error& error) {
+        if (entered)
+            throw;
+        throw listError(error);
+    }
+    writerMade->setNote(choice);
+    return writerMade->finish();
 }
 
 } // namespace quorvals

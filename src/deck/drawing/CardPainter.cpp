@@ -3,6 +3,8 @@
 #include "PictureRules.h"
 
 #include <algorithm>
+#include <atomic>
+#include <memory>
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QFontMetricsF>
@@ -73,6 +75,34 @@ QImage drawCard(const QString& family, int pixelSize, const QString& text) {
     return image;
 }
 
+bool textFits(const QFont& font, const QString& text) {
+    const QRectF area = textArea();
+    const QRectF needed = QFontMetricsF(font).boundingRect(area, kTextFlags, text);
+    return needed.width() <= area.width() && needed.height() <= area.height();
+}
+
+// The largest pixel size at which the text fits, below the smallest when none does. `font` is the
+// caller's own: a font is never shared between threads.
+int largestFittingSize(QFont font, const QString& text, std::atomic<int>& layouts) {
+    int low = kSmallestPixelSize - 1; // fits nothing
+    int high = kLargestPixelSize;
+    while (low < high) {
+        const int middle = (low + high + 1) / 2;
+        font.setPixelSize(middle);
+        ++layouts;
+        if (textFits(font, text))
+            low = middle;
+        else
+            high = middle - 1;
+    }
+    return low;
+}
+
+std::string tooLongToDraw() {
+    return "the text is too long to draw legibly in " + std::to_string(kPictureWidth) + " x " +
+           std::to_string(kPictureHeight) + " pixels";
+}
+
 DrawJob refusal(std::string reason) {
     return [reason = std::move(reason)] { return Drawing(reason); };
 }
@@ -89,7 +119,8 @@ struct CardPainter::Face {
     // The largest size at which the first single character fitted: most texts of a Chinese
     // deck are one, and they share a size.
     int singleCharacterSize = 0;
-    mutable int layouts = 0; // texts laid out to be measured
+    // Texts laid out to be measured, here and by the drawings that measure their own text.
+    std::shared_ptr<std::atomic<int>> layouts = std::make_shared<std::atomic<int>>(0);
 
     explicit Face(const QString& family)
         : family(family), font(cardFont(family, kLargestPixelSize)) {
@@ -106,24 +137,13 @@ struct CardPainter::Face {
         return true;
     }
     bool fits(const QString& text, int pixelSize) const {
-        ++layouts;
+        ++*layouts;
         QFont sized = font;
         sized.setPixelSize(pixelSize);
-        const QRectF area = textArea();
-        const QRectF needed = QFontMetricsF(sized).boundingRect(area, kTextFlags, text);
-        return needed.width() <= area.width() && needed.height() <= area.height();
+        return textFits(sized, text);
     }
     int largestFitting(const QString& text) const {
-        int low = kSmallestPixelSize - 1; // fits nothing
-        int high = kLargestPixelSize;
-        while (low < high) {
-            const int middle = (low + high + 1) / 2;
-            if (fits(text, middle))
-                low = middle;
-            else
-                high = middle - 1;
-        }
-        return low;
+        return largestFittingSize(font, text, *layouts);
     }
 };
 
@@ -175,7 +195,7 @@ CardPainter::~CardPainter() = default;
 int CardPainter::layouts() const {
     int layouts = 0;
     for (const auto& face : FFaces)
-        layouts += face->layouts;
+        layouts += face->layouts->load();
     return layouts;
 }
 
@@ -228,19 +248,24 @@ DrawJob CardPainter::prepareText(const QString& text) {
     if (!face)
         return refusal(*missingCharacter(text));
     const bool single = text.size() <= 2 && text.toUcs4().size() == 1;
-    int pixelSize = 0;
-    if (single) {
-        if (face->singleCharacterSize == 0)
-            face->singleCharacterSize = face->largestFitting(text);
-        pixelSize = face->singleCharacterSize;
-        if (!face->fits(text, pixelSize)) // a glyph larger than the first one measured
-            pixelSize = face->largestFitting(text);
-    } else {
-        pixelSize = face->largestFitting(text);
+    if (!single) {
+        // Measured where it is drawn: the search for the size is most of a text's cost, and the
+        // thread that reads the list and writes the files would otherwise do it for every one.
+        return [family = face->family, text, layouts = face->layouts] {
+            const int pixelSize =
+                largestFittingSize(cardFont(family, kLargestPixelSize), text, *layouts);
+            if (pixelSize < kSmallestPixelSize)
+                return Drawing(tooLongToDraw());
+            return Drawing(drawCard(family, pixelSize, text));
+        };
     }
+    if (face->singleCharacterSize == 0)
+        face->singleCharacterSize = face->largestFitting(text);
+    int pixelSize = face->singleCharacterSize;
+    if (!face->fits(text, pixelSize)) // a glyph larger than the first one measured
+        pixelSize = face->largestFitting(text);
     if (pixelSize < kSmallestPixelSize)
-        return refusal("the text is too long to draw legibly in " + std::to_string(kPictureWidth) +
-                       " x " + std::to_string(kPictureHeight) + " pixels");
+        return refusal(tooLongToDraw());
     return [family = face->family, pixelSize, text] {
         return Drawing(drawCard(family, pixelSize, text));
     };

@@ -24,9 +24,10 @@ public:
 
     // The text as large as fits, centred, wrapped at spaces when it is long.
     Drawing drawText(const QString& text) { return prepareText(text)(); }
-    // drawText in two steps: the font and size are settled here, in the order of the texts
-    // (the size found for one character is tried first on the next); the drawing returned
-    // needs nothing of this painter and runs on any thread.
+    // drawText in two steps: the font is settled here, in the order of the texts, and so is the
+    // size of a single character (the size found for one is tried first on the next); a longer
+    // text's size is searched by the drawing returned, which needs nothing of this painter and
+    // runs on any thread.
     DrawJob prepareText(const QString& text);
     // Why no font here can draw the text, or nothing when one can.
     std::optional<std::string> missingCharacter(const QString& text);

@@ -3,13 +3,16 @@
 #include "drawing/Drawing.h"
 
 #include <QByteArray>
+#include <QSize>
 #include <string>
 
 namespace quorvals {
 
 // Draws an image scaled into the picture box, or says why it cannot: any format Qt reads, SVG
-// drawn at the size it is shown, bitmaps by the quiz's own decoder.
+// drawn at the size it is shown, bitmaps by the quiz's own decoder. A file is judged by its
+// content, whatever its name; `decodedSize`, when given, gets the size it was decoded at, before
+// it was fitted (a large JPEG is decoded at a fraction of its size).
 Drawing drawImageBytes(const QByteArray& bytes);
-Drawing drawImageFile(const std::string& path);
+Drawing drawImageFile(const std::string& path, QSize* decodedSize = nullptr);
 
 } // namespace quorvals

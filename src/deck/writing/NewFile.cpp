@@ -19,9 +19,7 @@ SignalsHeld::~SignalsHeld() {
 void writeNewFileWhole(const Folder& folder, const std::string& name, std::string_view bytes,
                        const SystemCalls& calls) {
     const SignalsHeld held;
-    AtomicFile file(folder, name, calls, AtomicFile::Kind::New);
-    file.write(bytes);
-    file.commit();
+    AtomicFile::writeNew(folder, name, bytes, calls);
 }
 
 } // namespace quorvals

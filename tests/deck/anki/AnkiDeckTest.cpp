@@ -215,7 +215,6 @@ TEST(AnkiDeck, ListShowsDecksNoteTypesFieldsAndCards) {
             " (collection.anki21b): 14 cards\n"
             "Decks (--deck NAME takes a deck with its subdecks):\n"
             "  Art: 10 cards\n"
-            "  Default: 0 cards\n"
             "  Geography: 4 cards (1 in it, the rest in subdecks)\n"
             "  Geography::Capitals: 3 cards\n"
             "Note types (--fields FRONT,BACK takes fields by name or number):\n"
@@ -224,6 +223,20 @@ TEST(AnkiDeck, ListShowsDecksNoteTypesFieldsAndCards) {
             "  Cloze: 2 cards, cloze; fields 1 Text, 2 Back Extra\n"
             "  Basic (type in the answer): 1 card, cards Card 1; fields 1 Front, 2 Back\n"
             "  Image Occlusion: 1 card, cloze; fields 1 Occlusion, 2 Image\n");
+}
+
+// An exporter that carries the empty Default deck beside the one it exports lists one deck.
+TEST(AnkiDeck, ListShowsAnExportedDeckOnce) {
+    const test::Run run =
+        test::runDeck({"anki", "--list",
+                       QString::fromStdString(test::kDeckData + "/anki/anki-apkg-export.apkg")});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    const std::size_t decks = run.out.find("Decks");
+    const std::size_t types = run.out.find("Note types");
+    ASSERT_LT(decks, types) << run.out;
+    EXPECT_EQ(run.out.substr(decks, types - decks),
+              "Decks (--deck NAME takes a deck with its subdecks):\n"
+              "  Flags and words: 4 cards\n");
 }
 
 // Packages that other programs wrote (tests/deck/data/anki/make-packages.mjs): both the older

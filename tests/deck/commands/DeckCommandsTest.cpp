@@ -1,9 +1,13 @@
 #include "commands/PicturesCommand.h"
 #include "DeckSupport.h"
+#include "drawing/ImageDrawing.h"
+#include "PictureRules.h"
 #include "reports/DeckCheck.h"
 #include "TempFolder.h"
 
 #include <gtest/gtest.h>
+#include <QBuffer>
+#include <utility>
 
 namespace quorvals {
 namespace {
@@ -36,6 +40,43 @@ TEST(PictureAnswers, MatchByPathThenFileNameAndTellWhatWasNotUsed) {
         EXPECT_EQ(answers.answerFor(QString::fromUtf8(c.image)).toStdString(), c.answer) << c.image;
     EXPECT_EQ(answers.unused(), (std::set<QString>{QStringLiteral("owl.gif")}));
     EXPECT_EQ(writer.finish(), 1) << "the line without an answer is refused";
+}
+
+// A photo is decoded at a fraction of its size whatever it is called, judged by its content, and
+// so is any picture whose reader can scale; what it is called never makes it unreadable.
+TEST(DrawImageFile, DecodesByContentAtReducedSizeWhateverTheName) {
+    test::ensureGuiApplication();
+    TempFolder folder;
+    QImage photo(2400, 1800, QImage::Format_RGB32);
+    photo.fill(Qt::darkCyan);
+    QByteArray jpeg, png;
+    for (auto [bytes, format] : {std::pair{&jpeg, "JPG"}, std::pair{&png, "PNG"}}) {
+        QBuffer buffer(bytes);
+        buffer.open(QIODevice::WriteOnly);
+        ASSERT_TRUE(photo.save(&buffer, format));
+    }
+    const struct {
+        const char* name;
+        const QByteArray& bytes;
+        int widest; // decoded, of the photo's 2400
+    } cases[] = {
+        {"photo.jpg", jpeg, 300},
+        {"photo.JPG", jpeg, 300},
+        {"photo.jpe", jpeg, 300},
+        {"photo.jfif", jpeg, 300},
+        {"photo", jpeg, 300},
+        {"png-named.jpg", png, kPictureWidth},
+        {"photo.png", png, kPictureWidth},
+    };
+    for (const auto& c : cases) {
+        folder.write(c.name, c.bytes.toStdString());
+        QSize decoded;
+        const Drawing drawing = drawImageFile(folder / c.name, &decoded);
+        ASSERT_TRUE(std::holds_alternative<QImage>(drawing)) << c.name;
+        EXPECT_EQ(std::get<QImage>(drawing).size(), QSize(kPictureWidth, kPictureHeight)) << c.name;
+        EXPECT_TRUE(decoded.isValid() && decoded.width() <= c.widest)
+            << c.name << " decoded at " << decoded.width() << " x " << decoded.height();
+    }
 }
 
 TEST(CheckReport, ListsTheProblemsThenASummary) {
