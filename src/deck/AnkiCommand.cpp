@@ -2,7 +2,7 @@
 
 #include "AnkiPackage.h"
 #include "CardPainter.h"
-#include "Cloze.h"
+#include "ClozeText.h"
 #include "DeckCommands.h"
 #include "FieldText.h"
 
@@ -27,19 +27,38 @@ bool inDeck(const QString& name, const QString& chosen) {
            name.startsWith(chosen + "::", Qt::CaseInsensitive);
 }
 
+// A field as a template shows it: by name, through its filters.
+struct ShownField {
+    QString name;
+    Ruby ruby = Ruby::AsText;
+    bool furigana = false; // drawn as ruby over its base: the template holds the reading too
+};
+
 // The fields a card template shows, in order: {{Name}} and {{filter:Name}}, but not sections,
 // comments or what Anki fills in itself; a front's {{type:Name}} is a box to type the answer in.
-QStringList fieldsShown(const QString& format, const QStringList& fields, bool front) {
+// Only the furigana:, kanji: and kana: filters make ruby of a field's brackets.
+std::vector<ShownField> fieldsShown(const QString& format, const QStringList& fields, bool front) {
     static const QRegularExpression reference(QStringLiteral("\\{\\{([^}]*)\\}\\}"));
-    QStringList shown;
+    std::vector<ShownField> shown;
     for (auto match = reference.globalMatch(format); match.hasNext();) {
         const QString inside = match.next().captured(1).trimmed();
         if (inside.isEmpty() || QStringLiteral("#^/!").contains(inside[0]) ||
             (front && inside.startsWith(QLatin1String("type:"))))
             continue;
-        const QString name = inside.mid(inside.lastIndexOf(':') + 1).trimmed();
-        if (fields.contains(name) && !shown.contains(name))
-            shown.append(name);
+        const QStringList parts = inside.split(':');
+        ShownField field{parts.back().trimmed()};
+        for (qsizetype i = 0; i + 1 < parts.size(); ++i) {
+            const QString filter = parts[i].trimmed().toLower();
+            if (filter == QLatin1String("kana"))
+                field.ruby = Ruby::Reading;
+            else if (filter == QLatin1String("kanji") || filter == QLatin1String("furigana"))
+                field.ruby = Ruby::Base;
+            field.furigana = field.furigana || filter == QLatin1String("furigana");
+        }
+        if (fields.contains(field.name) &&
+            std::none_of(shown.begin(), shown.end(),
+                         [&](const ShownField& other) { return other.name == field.name; }))
+            shown.push_back(std::move(field));
     }
     return shown;
 }
@@ -63,6 +82,7 @@ QString mediaNameOf(const AnkiPackage& package, const QString& source) {
 struct CardPlan {
     std::string where;
     QString pictureHtml; // the picture side's field
+    Ruby pictureRuby = Ruby::AsText;
     QString answer;
     std::string refusal;
 };
@@ -71,14 +91,33 @@ struct FieldChoice {
     int front = -1;
     int back = -1;
     std::string problem;
+    Ruby frontRuby = Ruby::AsText;
+    Ruby backRuby = Ruby::AsText;
+    bool backFurigana = false;
 };
+
+// A field named with a filter, as "kana:Reading", reads its brackets as that filter does.
+Ruby rubyOfFilterName(QString& name) {
+    const qsizetype colon = name.lastIndexOf(':');
+    if (colon < 0)
+        return Ruby::AsText;
+    const QString filter = name.left(colon).trimmed().toLower();
+    name = name.mid(colon + 1).trimmed();
+    return filter.endsWith(QLatin1String("kana"))       ? Ruby::Reading
+           : filter.endsWith(QLatin1String("kanji"))    ? Ruby::Base
+           : filter.endsWith(QLatin1String("furigana")) ? Ruby::Base
+                                                        : Ruby::AsText;
+}
 
 FieldChoice chosenFields(const AnkiNoteType& type, const QStringList& names) {
     FieldChoice choice;
     int* chosen[] = {&choice.front, &choice.back};
+    Ruby* rubies[] = {&choice.frontRuby, &choice.backRuby};
     for (int i = 0; i < 2; ++i) {
+        QString name = names[i];
+        *rubies[i] = rubyOfFilterName(name);
         bool isNumber = false;
-        const int number = names[i].toInt(&isNumber);
+        const int number = name.toInt(&isNumber);
         if (isNumber) {
             if (number < 1 || number > type.fields.size()) {
                 choice.problem = "the note type \"" + type.name.toStdString() + "\" has " +
@@ -90,11 +129,11 @@ FieldChoice chosenFields(const AnkiNoteType& type, const QStringList& names) {
             continue;
         }
         for (int f = 0; f < type.fields.size(); ++f)
-            if (type.fields[f].compare(names[i], Qt::CaseInsensitive) == 0)
+            if (type.fields[f].compare(name, Qt::CaseInsensitive) == 0)
                 *chosen[i] = f;
         if (*chosen[i] < 0) {
             choice.problem = "the note type \"" + type.name.toStdString() + "\" has no field \"" +
-                             names[i].toStdString() + "\"";
+                             name.toStdString() + "\"";
             return choice;
         }
     }
@@ -108,24 +147,31 @@ FieldChoice templateFields(const AnkiNoteType& type, const AnkiCard& card) {
     if (card.ord < 0 || std::size_t(card.ord) >= type.templates.size())
         return choice;
     const AnkiTemplate& shown = type.templates[std::size_t(card.ord)];
-    const QStringList front = fieldsShown(shown.question, type.fields, true);
-    QStringList back = fieldsShown(shown.answer, type.fields, false);
-    for (const QString& name : front)
-        back.removeAll(name);
-    const auto firstFilled = [&](const QStringList& names) {
-        for (const QString& name : names) {
-            const int index = int(type.fields.indexOf(name));
+    const std::vector<ShownField> front = fieldsShown(shown.question, type.fields, true);
+    std::vector<ShownField> back = fieldsShown(shown.answer, type.fields, false);
+    std::erase_if(back, [&](const ShownField& field) {
+        return std::any_of(front.begin(), front.end(),
+                           [&](const ShownField& other) { return other.name == field.name; });
+    });
+    const auto firstFilled = [&](const std::vector<ShownField>& fields) -> const ShownField* {
+        for (const ShownField& field : fields) {
+            const int index = int(type.fields.indexOf(field.name));
             if (index < card.fields.size() && !card.fields[index].trimmed().isEmpty())
-                return index;
+                return &field;
         }
-        return names.isEmpty() ? -1 : int(type.fields.indexOf(names.front()));
+        return fields.empty() ? nullptr : &fields.front();
     };
-    if (const int index = firstFilled(front); index >= 0)
-        choice.front = index;
-    if (const int index = firstFilled(back); index >= 0)
-        choice.back = index;
-    else if (choice.front == 1)
+    if (const ShownField* field = firstFilled(front)) {
+        choice.front = int(type.fields.indexOf(field->name));
+        choice.frontRuby = field->ruby;
+    }
+    if (const ShownField* field = firstFilled(back)) {
+        choice.back = int(type.fields.indexOf(field->name));
+        choice.backRuby = field->ruby;
+        choice.backFurigana = field->furigana;
+    } else if (choice.front == 1) {
         choice.back = 0;
+    }
     return choice;
 }
 
@@ -140,8 +186,13 @@ void planPlainCard(const AnkiNoteType& type, const AnkiCard& card, const FieldCh
         return;
     }
     plan.pictureHtml = fieldOf(card, choice.front);
+    plan.pictureRuby = choice.frontRuby;
     const QString answerHtml = fieldOf(card, choice.back);
-    const FieldContent answer = fieldContentOfHtml(answerHtml);
+    FieldContent answer = fieldContentOfHtml(answerHtml, choice.backRuby);
+    const FieldContent side = fieldContentOfHtml(plan.pictureHtml, plan.pictureRuby);
+    // Furigana shows the reading over the text the picture shows: the reading is what is asked.
+    if (choice.backFurigana && side.images.isEmpty() && answer.answer == side.answer)
+        answer = fieldContentOfHtml(answerHtml, Ruby::Reading);
     plan.answer = answer.answer;
     const std::string field =
         "\"" +
@@ -152,6 +203,9 @@ void planPlainCard(const AnkiNoteType& type, const AnkiCard& card, const FieldCh
             !answer.images.isEmpty() ? "the answer field " + field + " holds only an image"
             : holdsSound(answerHtml) ? "the answer field " + field + " holds only a sound"
                                      : "the answer field " + field + " is empty";
+    else if (side.images.isEmpty() && side.answer == answer.answer)
+        plan.refusal = "the answer field " + field +
+                       " holds the text the picture shows: the answer would be written on it";
 }
 
 int clozeField(const AnkiNoteType& type) {
@@ -164,43 +218,11 @@ int clozeField(const AnkiNoteType& type) {
 }
 
 void planClozeCard(const AnkiNoteType& type, const AnkiCard& card, CardPlan& plan) {
-    const int number = card.ord + 1;
-    const ClozeCard cloze = clozeCard(fieldOf(card, clozeField(type)), number);
-    if (cloze.answers.isEmpty()) {
-        plan.refusal = "the note has no deletion c" + std::to_string(number);
-        return;
-    }
-    // Anki's image occlusion hides shapes of a picture, named in its deletions.
-    if (cloze.answers.front().startsWith(QLatin1String("image-occlusion:"))) {
-        plan.refusal = "an image occlusion card: its deletions are shapes of a picture, not text";
-        return;
-    }
-    QStringList answers;
-    for (const QString& html : cloze.answers)
-        answers.append(fieldContentOfHtml(html).answer);
-    answers.removeAll(QString());
-    plan.answer = answers.join(QLatin1String(", "));
-    if (plan.answer.isEmpty()) {
-        plan.refusal = "the deletion c" + std::to_string(number) + " is empty";
-        return;
-    }
-    // The text is made plain with its gaps marked, then the gaps are written in, so that no
-    // rule of the markup reads their brackets.
-    QString text = fieldContentOfHtml(cloze.question).text;
-    QString drawn;
-    int gap = 0;
-    for (const QChar c : text) {
-        if (c != QChar(kClozeGap)) {
-            drawn += c;
-            continue;
-        }
-        const QString hint =
-            gap < cloze.hints.size() ? fieldContentOfHtml(cloze.hints[gap]).answer : QString();
-        drawn += "[" + (hint.isEmpty() ? QStringLiteral("...") : hint) + "]";
-        ++gap;
-    }
+    const ClozeText cloze = clozeText(fieldOf(card, clozeField(type)), card.ord + 1, true);
+    plan.refusal = cloze.problem;
+    plan.answer = cloze.answer;
     // Drawn as a text: escaped, so that fieldContentOfHtml gives it back as it is.
-    plan.pictureHtml = drawn.toHtmlEscaped().replace('\n', QLatin1String("<br>"));
+    plan.pictureHtml = cloze.text.toHtmlEscaped().replace('\n', QLatin1String("<br>"));
 }
 
 std::vector<CardPlan> planCards(const AnkiPackage& package, const AnkiRequest& request) {
@@ -224,7 +246,8 @@ std::vector<CardPlan> planCards(const AnkiPackage& package, const AnkiRequest& r
                                           : ""));
     }
     if (!request.fields.isEmpty()) {
-        for (const QString& name : request.fields) {
+        for (QString name : request.fields) {
+            rubyOfFilterName(name);
             bool isNumber = false;
             name.toInt(&isNumber);
             bool found = isNumber;
@@ -276,21 +299,22 @@ int makeAnkiDeck(const AnkiRequest& request) {
         const std::string answer = plan.answer.toStdString();
         if (!plan.refusal.empty()) {
             // Without an answer, the card is named by what it would show.
-            const QString shown = fieldContentOfHtml(plan.pictureHtml).answer;
+            const QString shown = fieldContentOfHtml(plan.pictureHtml, plan.pictureRuby).answer;
             if (answer.empty() && !shown.isEmpty())
                 writer.refuseEntry(plan.where, shown.toStdString(), plan.refusal);
             else
                 writer.refuse(plan.where, answer, plan.refusal);
             continue;
         }
-        const FieldContent side = fieldContentOfHtml(plan.pictureHtml);
+        const FieldContent side = fieldContentOfHtml(plan.pictureHtml, plan.pictureRuby);
         if (side.images.isEmpty()) {
             if (side.text.isEmpty())
                 writer.refuse(plan.where, answer,
                               holdsSound(plan.pictureHtml) ? "the picture side holds only a sound"
                                                            : "the picture side is empty");
             else
-                writer.add(plan.where, answer, [&] { return painter.prepareText(side.text); });
+                writer.add(
+                    plan.where, answer, [&] { return painter.prepareText(side.text); }, side.text);
             continue;
         }
         const QString name = mediaNameOf(*package, side.images.front());
@@ -300,19 +324,22 @@ int makeAnkiDeck(const AnkiRequest& request) {
                               "\" is not in the package");
             continue;
         }
-        writer.add(plan.where, answer, [&]() -> DrawJob {
-            try {
-                QByteArray bytes = package->media(name);
-                return [bytes = std::move(bytes), name] {
-                    Drawing drawing = drawImageBytes(bytes);
-                    if (auto* reason = std::get_if<std::string>(&drawing))
-                        *reason = "the image \"" + name.toStdString() + "\": " + *reason;
-                    return drawing;
-                };
-            } catch (const AnkiError& error) {
-                return [reason = std::string(error.what())] { return Drawing(reason); };
-            }
-        });
+        writer.add(
+            plan.where, answer,
+            [&]() -> DrawJob {
+                try {
+                    QByteArray bytes = package->media(name);
+                    return [bytes = std::move(bytes), name] {
+                        Drawing drawing = drawImageBytes(bytes);
+                        if (auto* reason = std::get_if<std::string>(&drawing))
+                            *reason = "the image \"" + name.toStdString() + "\": " + *reason;
+                        return drawing;
+                    };
+                } catch (const AnkiError& error) {
+                    return [reason = std::string(error.what())] { return Drawing(reason); };
+                }
+            },
+            name);
     }
     return writer.finish();
 }

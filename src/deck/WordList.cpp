@@ -1,5 +1,7 @@
 #include "WordList.h"
 
+#include "Cloze.h"
+#include "ClozeText.h"
 #include "FieldText.h"
 
 #include <algorithm>
@@ -297,6 +299,20 @@ void readTextList(const QByteArray& bytes, Columns columns, const WordSink& each
             continue;
         }
         const auto [textColumn, answerColumn] = *wanted;
+        // A cloze note's text makes a picture of each deletion, as Anki makes its cards.
+        if (anki && textColumn <= fields.size())
+            if (const std::set<int> numbers = clozeNumbers(fields[textColumn - 1]);
+                !numbers.empty()) {
+                for (const int number : numbers) {
+                    ClozeText cloze = clozeText(fields[textColumn - 1], number, html);
+                    each({line,
+                          std::move(cloze.text),
+                          std::move(cloze.answer),
+                          std::move(cloze.problem),
+                          {}});
+                }
+                continue;
+            }
         WordEntry entry{line, {}, {}, {}, {}};
         if (textColumn <= fields.size()) {
             const ReadField read = readField(fields[textColumn - 1], html, anki);

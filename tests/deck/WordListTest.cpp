@@ -202,11 +202,29 @@ TEST(WordList, AnkiExportFieldsThatAreImagesOrSounds) {
                      "c\t<img src='c.png'>\n",
                      {});
     expectList(list, {{3, "", "vlc"},
-                      {4, "Tokyo", "東京"},
+                      {4, "Tokyo", "東京[とうきょう]"},
                       {5, "", "a", "the text is only a sound"},
                       {6, "b", "", "the answer is only a sound, which cannot be typed"},
                       {7, "c", "", "the answer is only an image, which cannot be typed"}});
     EXPECT_EQ(list[0].images, QStringList{"vlc.png"});
+}
+
+// A cloze note of the export makes a picture of each deletion, as Anki makes its cards; brackets
+// are text, as Anki shows a field no filter reads.
+TEST(WordList, AnkiExportClozeNotesAndBrackets) {
+    const WordList list = readWordList("-",
+                                       "#separator:tab\n#html:true\n#notetype column:1\n"
+                                       "Cloze\t{{c1::Monet}} painted<br>{{c2::Water Lilies::a "
+                                       "flower}}\t\n"
+                                       "Cloze\t我{{c1::是}}学生。\tBack extra\n"
+                                       "Cloze\t{{c1::}} nothing\t\n"
+                                       "Basic\tx[n]\ta[0]\n",
+                                       {});
+    expectList(list, {{4, "[...] painted\nWater Lilies", "Monet"},
+                      {4, "Monet painted\n[a flower]", "Water Lilies"},
+                      {5, "我[...]学生。", "是"},
+                      {6, "[...] nothing", "", "the deletion c1 is empty"},
+                      {7, "x[n]", "a[0]"}});
 }
 
 TEST(WordList, ReadsKvtmlTranslationsByLanguage) {
