@@ -439,7 +439,9 @@ void DeckWriter::report(const std::string& where, const std::string& label,
     ++FRefused;
     if (FProgressShown)
         std::fputs("\r\033[K", stderr);
-    std::fprintf(stderr, "%s: refused %s: %s\n", where.c_str(), label.c_str(), reason.c_str());
+    // Without an answer to quote, the place alone names the card.
+    std::fprintf(stderr, "%s: refused%s%s: %s\n", where.c_str(), label.empty() ? "" : " ",
+                 label.c_str(), reason.c_str());
     FProgressShown = false;
 }
 
@@ -457,7 +459,7 @@ void DeckWriter::queueRefusal(const std::string& where, std::string label,
 
 void DeckWriter::refuse(const std::string& where, std::string_view answer,
                         const std::string& reason) {
-    queueRefusal(where, quotedForMessage(answer), reason);
+    queueRefusal(where, answer.empty() ? std::string() : quotedForMessage(answer), reason);
 }
 
 void DeckWriter::refuseEntry(const std::string& where, std::string_view text,

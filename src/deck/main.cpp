@@ -323,6 +323,8 @@ int runStatus(int argc, char** argv) {
     const Arguments arguments = parse(argc, argv, {"--sheet"}, {});
     if (arguments.positional.size() != 1)
         throw UsageError("status needs a DIR");
+    if (arguments.values.count("--sheet"))
+        statusSheetFormat(arguments.value("--sheet")); // refused before anything is read
     const DeckStatus status = deckStatus(arguments.positional[0]);
     std::fputs(statusTable(status).c_str(), stdout);
     if (arguments.values.count("--sheet")) {

@@ -218,6 +218,23 @@ TEST(DeckStatus, TheSheetFramesEachPictureByItsStateLearnedLast) {
                 dark += qGray(image.pixel(x, y)) < 128;
         EXPECT_GT(dark, 3) << i;
     }
+    // The legend opens with the learned colour.
+    EXPECT_EQ(QColor(image.pixel(12, 20)), statusSheetFrame(PictureState::Learned));
+
+    // The format follows the name's ending; an ending no writer has is refused before anything.
+    const std::string jpeg = folder / "progress.jpg";
+    ASSERT_EQ(test::runDeck({"status", "--sheet", QString::fromStdString(jpeg),
+                             QString::fromStdString(folder.path())})
+                  .exitCode,
+              0);
+    EXPECT_EQ(folder.read("progress.jpg").substr(0, 3), "\xFF\xD8\xFF");
+    const test::Run unknown =
+        test::runDeck({"status", "--sheet", QString::fromStdString(folder / "progress.xyz"),
+                       QString::fromStdString(folder.path())});
+    EXPECT_NE(unknown.exitCode, 0);
+    EXPECT_NE(unknown.err.find("no writer makes .xyz; end it in .png"), std::string::npos)
+        << unknown.err;
+    EXPECT_EQ(unknown.out, "");
 }
 
 } // namespace
