@@ -25,6 +25,7 @@ std::vector<RankedEntry> rankedKanji(const std::vector<Kanji>& kanjidic,
     std::vector<RankedEntry> ranked;
     ranked.reserve(chosen.size());
     for (const Kanji* kanji : chosen) {
+        QString text = kanji->literal;
         QString answer;
         switch (request.answer) {
         case KanjiAnswer::Meaning:
@@ -37,11 +38,14 @@ std::vector<RankedEntry> rankedKanji(const std::vector<Kanji>& kanjidic,
                 answer = romajiOf(kanji->on.front());
             break;
         case KanjiAnswer::Kun:
-            if (!kanji->kun.isEmpty())
+            // The word is drawn whole, its okurigana after the kanji: 会う asks for "au".
+            if (!kanji->kun.isEmpty()) {
                 answer = kunAnswerOf(kanji->kun.front());
+                text += okuriganaOf(kanji->kun.front());
+            }
             break;
         }
-        ranked.push_back({kanji->literal, answer});
+        ranked.push_back({std::move(text), answer});
     }
     return ranked;
 }

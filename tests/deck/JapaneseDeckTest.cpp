@@ -51,9 +51,12 @@ TEST(Romaji, HepburnAsALearnerTypesIt) {
             << QString::fromUtf16(c.kana).toStdString();
 }
 
-TEST(Romaji, AKunReadingKeepsItsStem) {
-    EXPECT_EQ(kunAnswerOf(u"おお.きい"), "oo");
-    EXPECT_EQ(kunAnswerOf(u"あ.う"), "a");
+TEST(Romaji, AKunReadingIsTheWholeWord) {
+    EXPECT_EQ(kunAnswerOf(u"おお.きい"), "ookii");
+    EXPECT_EQ(kunAnswerOf(u"あ.う"), "au");
+    EXPECT_EQ(kunAnswerOf(u"い.く"), "iku");
+    EXPECT_EQ(okuriganaOf(u"おお.きい"), "きい");
+    EXPECT_EQ(okuriganaOf(u"やま"), "");
     EXPECT_EQ(kunAnswerOf(u"-び"), "bi");
     EXPECT_EQ(kunAnswerOf(u"ひと-"), "hito");
     EXPECT_EQ(kunAnswerOf(u"やま"), "yama");
@@ -122,7 +125,7 @@ TEST(KanjiDic, RanksByFrequencyFiltersAndAnswersInEachForm) {
     EXPECT_EQ(ranked(KanjiAnswer::On),
               (std::vector<std::string>{"出 shutsu", "山 san", "鬱 utsu", "川 sen"}));
     EXPECT_EQ(ranked(KanjiAnswer::Kun),
-              (std::vector<std::string>{"出 de", "山 yama", "鬱 ", "川 kawa"}));
+              (std::vector<std::string>{"出る deru", "山 yama", "鬱 ", "川 kawa"}));
     EXPECT_EQ(ranked(KanjiAnswer::Meaning, 1, 0, "fr"),
               (std::vector<std::string>{"出 sortir", "山 montagne", "川 rivière"}));
     EXPECT_EQ(ranked(KanjiAnswer::Meaning, 0, 1, "fr"), (std::vector<std::string>{"鬱 "}));
@@ -170,8 +173,9 @@ TEST(KanjiDic, DebianFirstRanksInEachForm) {
                                         "年 year"}));
     EXPECT_EQ(first(KanjiAnswer::On), (std::vector<std::string>{"日 nichi", "一 ichi", "国 koku",
                                                                 "会 kai", "人 jin", "年 nen"}));
-    EXPECT_EQ(first(KanjiAnswer::Kun), (std::vector<std::string>{"日 hi", "一 hito", "国 kuni",
-                                                                 "会 a", "人 hito", "年 toshi"}));
+    EXPECT_EQ(first(KanjiAnswer::Kun),
+              (std::vector<std::string>{"日 hi", "一 hito", "国 kuni", "会う au", "人 hito",
+                                        "年 toshi"}));
     EXPECT_EQ(first(KanjiAnswer::Meaning, 2),
               (std::vector<std::string>{"国 country", "会 meeting", "長 long", "同 same", "時 time",
                                         "自 oneself"}));

@@ -409,7 +409,7 @@ TEST(RoundTrip, KanjiByMeaningOnAndKunReadings) {
     const test::ReadDeck read = test::readDeckAsTheQuiz(folder.path());
     EXPECT_EQ(answersInOrder(read),
               (std::vector<std::string>{"day", "one", "country", "meeting", "nichi", "ichi", "koku",
-                                        "kai", "hi", "hito", "kuni", "a", "jour", "un"}));
+                                        "kai", "hi", "hito", "kuni", "au", "jour", "un"}));
     expectPictureBoxSize(read);
 }
 
