@@ -2,15 +2,24 @@
 
 #include "CardPainter.h"
 #include "DeckCommands.h"
+#include "LearnerMeanings.h"
 #include "Romaji.h"
 #include "UnihanText.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <future>
+#include <QFontDatabase>
 #include <unistd.h>
 
 namespace quorvals {
+
+extern const std::string_view kJapaneseMeaningsText;
+
+const std::unordered_map<char32_t, LearnerMeaning>& japaneseMeanings() {
+    static const auto table = readLearnerMeanings(kJapaneseMeaningsText);
+    return table;
+}
 
 std::vector<RankedEntry> rankedKanji(const std::vector<Kanji>& kanjidic,
                                      const JapaneseRequest& request) {
@@ -29,8 +38,11 @@ std::vector<RankedEntry> rankedKanji(const std::vector<Kanji>& kanjidic,
         QString answer;
         switch (request.answer) {
         case KanjiAnswer::Meaning:
-            if (const auto found = kanji->meanings.find(request.language);
-                found != kanji->meanings.end() && !found->second.isEmpty())
+            if (const auto reviewed = japaneseMeanings().find(kanji->literal.toUcs4().value(0));
+                request.language == QLatin1String("en") && reviewed != japaneseMeanings().end())
+                answer = reviewed->second.answer;
+            else if (const auto found = kanji->meanings.find(request.language);
+                     found != kanji->meanings.end() && !found->second.isEmpty())
                 answer = firstMeaning(found->second.front());
             break;
         case KanjiAnswer::On:
@@ -50,11 +62,20 @@ std::vector<RankedEntry> rankedKanji(const std::vector<Kanji>& kanjidic,
     return ranked;
 }
 
+QString japaneseFamilyOf(const QStringList& installed) {
+    for (const char* family : {"Noto Sans CJK JP", "Noto Serif CJK JP", "Source Han Sans JP",
+                               "IPAexGothic", "IPAGothic", "TakaoGothic", "VL Gothic"})
+        if (installed.contains(QLatin1String(family), Qt::CaseInsensitive))
+            return QLatin1String(family);
+    return {};
+}
+
 int makeJapaneseDeck(const JapaneseRequest& request) {
     // Reading the dictionary takes longest; the fonts load meanwhile.
     std::future<std::vector<Kanji>> reading =
         std::async(std::launch::async, [path = request.kanjidic] { return readKanjidic(path); });
-    CardPainter painter(request.font);
+    CardPainter painter(request.font.isEmpty() ? japaneseFamilyOf(QFontDatabase::families())
+                                               : request.font);
     const bool showReading = !request.options.quiet && ::isatty(STDERR_FILENO);
     if (showReading)
         std::fputs("Reading KANJIDIC2...", stderr);

@@ -8,6 +8,8 @@
 #include "TempFolder.h"
 
 #include <gtest/gtest.h>
+#include <map>
+#include <set>
 #include <zlib.h>
 
 namespace quorvals {
@@ -121,7 +123,7 @@ TEST(KanjiDic, RanksByFrequencyFiltersAndAnswersInEachForm) {
         return rows(rankedKanji(kanjidic, request));
     };
     EXPECT_EQ(ranked(KanjiAnswer::Meaning),
-              (std::vector<std::string>{"出 exit", "山 mountain", "鬱 gloom", "川 stream"}));
+              (std::vector<std::string>{"出 exit", "山 mountain", "鬱 gloom", "川 river"}));
     EXPECT_EQ(ranked(KanjiAnswer::On),
               (std::vector<std::string>{"出 shutsu", "山 san", "鬱 utsu", "川 sen"}));
     EXPECT_EQ(ranked(KanjiAnswer::Kun),
@@ -129,6 +131,12 @@ TEST(KanjiDic, RanksByFrequencyFiltersAndAnswersInEachForm) {
     EXPECT_EQ(ranked(KanjiAnswer::Meaning, 1, 0, "fr"),
               (std::vector<std::string>{"出 sortir", "山 montagne", "川 rivière"}));
     EXPECT_EQ(ranked(KanjiAnswer::Meaning, 0, 1, "fr"), (std::vector<std::string>{"鬱 "}));
+}
+
+TEST(KanjiDic, KanjiAreDrawnInAJapaneseFaceWhereOneIsInstalled) {
+    EXPECT_EQ(japaneseFamilyOf({"DejaVu Sans", "IPAGothic", "Noto Sans CJK JP"}),
+              "Noto Sans CJK JP");
+    EXPECT_EQ(japaneseFamilyOf({"WenQuanYi Zen Hei", "Noto Sans CJK SC"}), "");
 }
 
 TEST(KanjiDic, AFileItCannotReadIsNamed) {
@@ -182,6 +190,23 @@ TEST(KanjiDic, DebianFirstRanksInEachForm) {
     EXPECT_EQ(
         first(KanjiAnswer::On, 0, 4),
         (std::vector<std::string>{"日 nichi", "一 ichi", "国 koku", "会 kai", "人 jin", "年 nen"}));
+    // The reviewed meanings stand where KANJIDIC2's first is not a learner's, and the first
+    // 300 ranks share none.
+    JapaneseRequest request;
+    const std::vector<RankedEntry> ranked = rankedKanji(kanjidic, request);
+    std::map<QString, QString> answers;
+    std::set<QString> shared;
+    for (std::size_t rank = 0; rank < 300; ++rank)
+        if (!answers.emplace(ranked[rank].text, ranked[rank].answer).second)
+            ADD_FAILURE() << ranked[rank].text.toStdString() << " twice";
+    for (const auto& [kanji, answer] : answers)
+        if (std::count_if(answers.begin(), answers.end(),
+                          [&](const auto& other) { return other.second == answer; }) > 1)
+            shared.insert(answer);
+    EXPECT_EQ(shared, (std::set<QString>{}));
+    for (const auto& [kanji, answer] :
+         {std::pair{"校", "school"}, {"対", "versus"}, {"相", "mutual"}, {"経", "pass through"}})
+        EXPECT_EQ(answers[QString::fromUtf8(kanji)].toStdString(), answer) << kanji;
 }
 
 } // namespace
