@@ -293,7 +293,9 @@ int makeAnkiDeck(const AnkiRequest& request) {
     const std::unique_ptr<AnkiPackage> package = openPackage(request.package);
     const std::vector<CardPlan> plans = planCards(*package, request);
     CardPainter painter(request.font);
-    DeckWriter writer(request.folder, request.options);
+    WriteOptions options = request.options;
+    options.lookalikes = true;
+    DeckWriter writer(request.folder, options);
     writer.setTotal(int(plans.size()));
     for (const CardPlan& plan : plans) {
         const std::string answer = plan.answer.toStdString();

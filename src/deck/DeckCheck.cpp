@@ -69,6 +69,7 @@ DeckCheck checkDeck(const std::string& folder) {
     std::map<std::string, std::vector<std::string>> byFoldedName;
     // By folded name: the quiz takes names alike but for case as one picture.
     std::set<std::string> showable;
+    std::vector<std::pair<std::uint64_t, std::string>> byPicture;
     for (const auto& entry : entries) {
         const std::string& name = std::get<1>(entry);
         const bool isRegularFile = std::get<2>(entry);
@@ -86,6 +87,7 @@ DeckCheck checkDeck(const std::string& folder) {
             continue;
         }
         const QtMessagesConcern concern(folder + "/" + name);
+        std::uint64_t hash = 0;
         try {
             // A pixel beyond the box is enough to tell that the quiz clips it; the loader reads
             // no more of a huge file than that needs.
@@ -94,8 +96,10 @@ DeckCheck checkDeck(const std::string& folder) {
                 loadPictureFile(path, QSize(kPictureWidth + 1, kPictureHeight + 1));
             showable.insert(caseFoldKey(name));
             // What the quiz shows of it: the box's worth from the top-left corner.
-            if (isBlankPicture(
-                    corner.copy(QRect(0, 0, kPictureWidth, kPictureHeight) & corner.rect())))
+            const QImage shown =
+                corner.copy(QRect(0, 0, kPictureWidth, kPictureHeight) & corner.rect());
+            hash = pictureHash(shown);
+            if (isBlankPicture(shown))
                 problem("the quiz shows it blank: every pixel it shows is white");
             if (corner.width() > kPictureWidth || corner.height() > kPictureHeight) {
                 const QSize size = QImageReader(openInput(path).get()).size();
@@ -116,8 +120,10 @@ DeckCheck checkDeck(const std::string& folder) {
                     name + ")");
         else if (answer.empty())
             problem("asks for an empty answer");
-        else
+        else {
             byAnswer[comparedFormOf(answer)].push_back(name); // as the quiz compares them
+            byPicture.emplace_back(hash, name);
+        }
         if (const auto characters = answerCharacterProblem(answer))
             problem(*characters);
         else if (!answer.empty() && (answer.front() == ' ' || answer.back() == ' '))
@@ -129,6 +135,10 @@ DeckCheck checkDeck(const std::string& folder) {
             continue;
         check.notes.push_back("the answer " + quoted(answer) + " is shared by " + joined(names));
     }
+    for (const std::string& names : lookalikeGroups(std::move(byPicture)))
+        check.notes.push_back(names +
+                              " are the same picture asking for different answers: the learner "
+                              "cannot tell which is wanted");
     for (const auto& [key, names] : byFoldedName) {
         if (names.size() < 2)
             continue;

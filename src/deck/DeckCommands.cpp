@@ -53,7 +53,9 @@ int makeWordDeck(const WordsRequest& request) {
         throw std::runtime_error(placeName(request.list) + ": " + error.what());
     }
     CardPainter painter(request.font);
-    DeckWriter writer(request.folder, request.options);
+    WriteOptions options = request.options;
+    options.lookalikes = !request.media.empty(); // drawn texts differ as their texts do
+    DeckWriter writer(request.folder, options);
     writer.setTotal(total);
     writer.setNote(choice);
     readWordList(name, bytes, request.columns, nullptr, [&](WordEntry&& entry) {
@@ -208,7 +210,9 @@ QString PictureAnswers::answerFor(const QString& imagePath) {
 int makePictureDeck(const PicturesRequest& request) {
     // A 48-megapixel PNG, which no reader can decode at a reduced size, fits; more does not.
     QImageReader::setAllocationLimit(256);
-    DeckWriter writer(request.folder, request.options);
+    WriteOptions options = request.options;
+    options.lookalikes = true;
+    DeckWriter writer(request.folder, options);
     writer.setTotal(int(request.images.size()));
     PictureAnswers answers;
     if (!request.answers.empty())

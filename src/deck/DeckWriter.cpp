@@ -23,6 +23,7 @@
 #include <QFileInfo>
 #include <QString>
 #include <QStringDecoder>
+#include <set>
 #include <stdexcept>
 #include <stdio.h>
 #include <sys/file.h>
@@ -196,6 +197,45 @@ std::string quotedForMessage(std::string_view text) {
     return "\"" + line.toStdString() + "\"";
 }
 
+std::uint64_t pictureHash(const QImage& picture) {
+    const QImage image = picture.convertToFormat(QImage::Format_RGB32);
+    std::uint64_t hash = std::hash<std::string_view>()(std::to_string(image.width()) + "x" +
+                                                       std::to_string(image.height()));
+    for (int y = 0; y < image.height(); ++y)
+        hash = hash * 0x100000001B3ull ^ std::hash<std::string_view>()(std::string_view(
+                                             reinterpret_cast<const char*>(image.constScanLine(y)),
+                                             std::size_t(image.width()) * 4));
+    return hash;
+}
+
+std::vector<std::string>
+lookalikeGroups(std::vector<std::pair<std::uint64_t, std::string>> pictures) {
+    std::vector<std::size_t> order(pictures.size());
+    for (std::size_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+        return pictures[a].first < pictures[b].first;
+    });
+    std::vector<std::pair<std::size_t, std::string>> groups; // by the first picture's place
+    for (std::size_t start = 0, end = 0; start < order.size(); start = end) {
+        const std::uint64_t hash = pictures[order[start]].first;
+        std::set<std::string> answers;
+        std::string names;
+        for (end = start; end < order.size() && pictures[order[end]].first == hash; ++end) {
+            const std::string& name = pictures[order[end]].second;
+            answers.insert(comparedFormOf(answerTextOf(name)));
+            names += (names.empty() ? "" : ", ") + name;
+        }
+        if (answers.size() > 1)
+            groups.emplace_back(order[start], std::move(names));
+    }
+    std::sort(groups.begin(), groups.end());
+    std::vector<std::string> lines;
+    for (auto& [first, names] : groups)
+        lines.push_back(std::move(names));
+    return lines;
+}
+
 bool isBlankPicture(const QImage& picture) {
     const QImage image = picture.convertToFormat(QImage::Format_RGB32);
     for (int y = 0; y < image.height(); ++y) {
@@ -248,20 +288,24 @@ private:
 struct Encoded {
     std::string bytes;
     std::optional<std::string> refusal;
+    std::uint64_t hash = 0; // of the pixels, when asked for
 };
 
-Encoded encode(const Drawing& drawing, bool dryRun) {
+Encoded encode(const Drawing& drawing, bool dryRun, bool hash) {
     if (const auto* reason = std::get_if<std::string>(&drawing))
         return {{}, *reason};
     const QImage image = std::get<QImage>(drawing).convertToFormat(QImage::Format_RGB32);
     if (isBlankPicture(image))
         return {{}, "the picture would be blank: every pixel is the white background"};
-    if (dryRun)
-        return {};
-    return {encodeBmp(image.width(), image.height(),
+    Encoded encoded;
+    if (hash)
+        encoded.hash = pictureHash(image);
+    if (!dryRun)
+        encoded.bytes =
+            encodeBmp(image.width(), image.height(),
                       std::span(reinterpret_cast<const std::uint32_t*>(image.constBits()),
-                                std::size_t(image.width()) * std::size_t(image.height()))),
-            std::nullopt};
+                                std::size_t(image.width()) * std::size_t(image.height())));
+    return encoded;
 }
 
 // Threads that draw and encode pictures, first come first served. They keep running for the
@@ -290,9 +334,9 @@ public:
     DrawingThreads(const DrawingThreads&) = delete;
     DrawingThreads& operator=(const DrawingThreads&) = delete;
 
-    std::future<Encoded> submit(DrawJob job, bool dryRun) {
+    std::future<Encoded> submit(DrawJob job, bool dryRun, bool hash) {
         std::packaged_task<Encoded()> task(
-            [job = std::move(job), dryRun] { return encode(job(), dryRun); });
+            [job = std::move(job), dryRun, hash] { return encode(job(), dryRun, hash); });
         std::future<Encoded> result = task.get_future();
         {
             const std::lock_guard lock(FMutex);
@@ -495,12 +539,13 @@ void DeckWriter::add(const std::string& where, std::string_view given,
         if (c.category() == QChar::Other_Control || c == QChar::LineSeparator ||
             c == QChar::ParagraphSeparator)
             c = u' ';
-    pipeline.pending.push_back({where,
-                                answer,
-                                quotedForMessage(answer),
-                                listed.toStdString(),
-                                {},
-                                pipeline.threads->submit(prepare(), FOptions.dryRun)});
+    pipeline.pending.push_back(
+        {where,
+         answer,
+         quotedForMessage(answer),
+         listed.toStdString(),
+         {},
+         pipeline.threads->submit(prepare(), FOptions.dryRun, FOptions.lookalikes)});
     ++pipeline.drawings;
     while (pipeline.pending.size() > kDrawnAhead)
         commitFirst();
@@ -552,6 +597,8 @@ void DeckWriter::commit(Pending& pending) {
         }
     }
     FByAnswer.add(name, false);
+    if (FOptions.lookalikes)
+        FByPicture.emplace_back(encoded.hash, name);
     ++FNextNumber;
     ++FMade;
     showProgress(false);
@@ -638,11 +685,20 @@ void DeckWriter::warnOfSharedAnswers() {
     });
 }
 
+void DeckWriter::warnOfLookalikes() {
+    for (const std::string& names : lookalikeGroups(std::move(FByPicture)))
+        std::fprintf(stderr,
+                     "warning: %s are the same image asking for different answers: the learner "
+                     "cannot tell which is wanted\n",
+                     names.c_str());
+}
+
 int DeckWriter::finish() {
     flush();
     if (FProgressShown)
         std::fputs("\r\033[K", stderr);
     warnOfSharedAnswers();
+    warnOfLookalikes();
     if (FMade > 0 && !FOptions.dryRun) {
         // One flush for the whole run: each picture on its own would cost a disk round trip.
         if (const Folder folder(FFolder); folder.fd() >= 0)

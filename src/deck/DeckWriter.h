@@ -34,6 +34,12 @@ std::optional<std::string> answerCharacterProblem(std::string_view answer);
 std::string answerAsMade(std::string_view answer);
 // Whether every pixel is the white background: nothing to see.
 bool isBlankPicture(const QImage& image);
+// A hash of the picture's size and pixels, to tell pictures that are the same image.
+std::uint64_t pictureHash(const QImage& image);
+// The pictures, by their pictureHash and name, that are one image asking for different answers:
+// one line of names for each such image, in the order given.
+std::vector<std::string>
+lookalikeGroups(std::vector<std::pair<std::uint64_t, std::string>> pictures);
 // How a text is quoted in a message: on one line, and cut short when long.
 std::string quotedForMessage(std::string_view text);
 
@@ -48,6 +54,8 @@ struct WriteOptions {
     bool quiet = false;
     // A reading deck's homophones share answers by nature: no warning of them.
     bool answersShared = false;
+    // Pictures from images: warn of one image that asks for different answers.
+    bool lookalikes = false;
 };
 
 // A drawn picture, or the reason it cannot be drawn.
@@ -117,6 +125,7 @@ private:
     void queueRefusal(const std::string& where, std::string label, const std::string& reason);
     void commit(Pending& pending);
     void warnOfSharedAnswers();
+    void warnOfLookalikes();
     void removeCreatedFoldersIfEmpty();
     void commitFirst();
     void showProgress(bool last);
@@ -156,6 +165,7 @@ private:
         std::vector<std::string> FNames;
     };
     SharedAnswers FByAnswer;
+    std::vector<std::pair<std::uint64_t, std::string>> FByPicture; // with lookalikes watched
     long long FNextNumber = 1;
     int FTotal = 0;
     int FMade = 0;

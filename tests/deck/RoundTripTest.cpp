@@ -279,6 +279,11 @@ TEST(RoundTrip, PicturesRefuseABitmapTheQuizCouldNotShowAndAFolder) {
     const test::ReadDeck read = test::readDeckAsTheQuiz(deck);
     EXPECT_EQ(answersInOrder(read), (std::vector<std::string>{"sea", "sky"}));
     EXPECT_EQ(QColor(read.imageByName.at("2.sky.bmp").pixel(48, 44)), QColor(Qt::blue));
+    // One image asking for two answers: the learner cannot tell them apart.
+    EXPECT_NE(run.err.find("warning: 1.sea.bmp, 2.sky.bmp are the same image asking for "
+                           "different answers"),
+              std::string::npos)
+        << run.err;
 }
 
 // Metafiles go through the quiz's own renderer, scaled to fit the box as vector pictures are; a
