@@ -4,6 +4,7 @@
 # from the seed corpora in tests/fuzz/corpus and, for bitmaps, the bitmap suite.
 #   bash tools/fuzz.sh 3600           fuzz for an hour a target
 #   bash tools/fuzz.sh --tests 30     first run the whole test suite under the sanitizers
+#   bash tools/fuzz.sh --tests 0      the suite under the sanitizers, and no fuzzing
 set -euo pipefail
 cd "$(dirname "$0")/.."
 run_tests=0
@@ -19,6 +20,9 @@ if ((run_tests)); then
     LSAN_OPTIONS=suppressions=$PWD/tests/sanitizer/lsan.supp:print_suppressions=0 \
         ctest --test-dir "$build" --output-on-failure -j"$(nproc)"
 fi
+
+# libFuzzer reads -max_total_time=0 as no limit at all.
+if [ "$seconds" -eq 0 ]; then exit 0; fi
 
 suite=tests/data/bmpsuite
 for target in score_file integer_text answer_text bmp wmf emf word_list anki_fields; do

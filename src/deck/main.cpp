@@ -1,9 +1,14 @@
 // quorvals-deck: makes deck folders for the quiz from word lists, images, Anki packages, the
 // Unihan database and KANJIDIC2, and reports on existing ones.
 
-#include "DeckCommands.h"
-#include "DeckStatus.h"
-#include "JapaneseDeck.h"
+#include "commands/AnkiCommand.h"
+#include "commands/ChineseCommand.h"
+#include "commands/JapaneseCommand.h"
+#include "commands/PicturesCommand.h"
+#include "commands/WordsCommand.h"
+#include "drawing/QtMessages.h"
+#include "reports/DeckCheck.h"
+#include "reports/DeckStatus.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "composer/QuestionComposer.h"
-#include "DeckWriter.h"
 #include "PictureFolder.h"
 #include "PictureLoader.h"
+#include "writing/DeckWriter.h"
 
 #include <gtest/gtest.h>
 #include <map>

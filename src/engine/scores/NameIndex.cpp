@@ -256,7 +256,7 @@ void NameIndex::insertEach(int first, int end, std::vector<bool>& recorded) {
         }
         // A line without a name is never found.
         for (int i = 0; i < count; ++i)
-            recorded[static_cast<std::size_t>(base + i)] =
+            recorded[static_cast<std::size_t>(base) + i] =
                 !names[i].empty() && enter(base + i, names[i], hashes[i]);
     }
 }

@@ -37,7 +37,7 @@ std::string PictureCatalogue::fileNameOf(const ScoreStore& store, const Folder& 
         return std::string(name);
     // The store may spell a picture otherwise than its file; the exact spelling wins if it exists.
     struct stat status {};
-    const std::string exact(name);
+    std::string exact(name);
     if (::fstatat(folder.fd(), exact.c_str(), &status, 0) == 0 && S_ISREG(status.st_mode))
         return exact;
     return respelled->second;

@@ -18,7 +18,7 @@ class PictureCatalogue {
 public:
     // Marks the store's first line with this file's name, at the given position, as a picture on
     // disk.
-    void addPicture(const ScoreStore& store, int position, std::string_view fileName);
+    void addPicture(const ScoreStore& store, int first, std::string_view fileName);
 
     bool isDrawable(const ScoreStore& store, int position) const;
     // How many pictures, distinct ignoring case, can be drawn.

@@ -40,7 +40,7 @@ bool ScoreFile::load(ScoreStore& store) const {
     std::size_t filled = 0;
     for (;;) {
         if (filled == text.size())
-            text.resize(filled + 64 * 1024); // the file has grown since fstat
+            text.resize(filled + std::size_t{64} * 1024); // the file has grown since fstat
         const ssize_t got = ::read(fd, text.data() + filled, text.size() - filled);
         if (got < 0 && errno == EINTR)
             continue;

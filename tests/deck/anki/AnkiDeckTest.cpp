@@ -2,8 +2,8 @@
 // turned into decks and read back by the quiz's own listing and loader.
 
 #include "AnkiPackage.h"
-#include "CardPainter.h"
 #include "DeckSupport.h"
+#include "drawing/CardPainter.h"
 #include "PackageMaker.h"
 #include "TempFolder.h"
 

@@ -29,18 +29,24 @@ std::string storeText(int lines, int score) {
     return text;
 }
 
-TEST(KilledMidSave, LeavesTheOldOrTheNewFileWholeAndNoTemporaryAfterTheNextStartUp) {
+// 300 kills in all, in shards that run side by side, so that none runs alone at the end.
+constexpr int kKillShards = 6;
+constexpr int kKillsPerShard = 50;
+
+class KilledMidSave : public testing::TestWithParam<int> {};
+
+TEST_P(KilledMidSave, LeavesTheOldOrTheNewFileWholeAndNoTemporaryAfterTheNextStartUp) {
     TempFolder folder;
     const std::string older = storeText(100000, 1), newer = storeText(100000, 2);
     folder.write("scores.txt", older);
-    std::mt19937 random(2024);
-    constexpr int kKills = 300;
+    const int shard = GetParam();
+    std::mt19937 random(2024 + shard);
     int sawOld = 0, sawNew = 0, leftTemporaries = 0;
     ScoreStore first, second;
     first.loadText(older);
     second.loadText(newer);
     const ScoreFile file(folder.path());
-    for (int kill = 0; kill < kKills; ++kill) {
+    for (int kill = 0; kill < kKillsPerShard; ++kill) {
         const pid_t saver = ::fork();
         if (saver == 0)
             for (int round = 0;; ++round)
@@ -55,7 +61,7 @@ TEST(KilledMidSave, LeavesTheOldOrTheNewFileWholeAndNoTemporaryAfterTheNextStart
         leftTemporaries += static_cast<int>(folder.listingOrder().size()) - 1;
         // The next start-up; with no pictures it asks nothing, but it has cleared the folder.
         test::FakeControls controls;
-        SeededRandom draws(kill);
+        SeededRandom draws(shard * kKillsPerShard + kill);
         QuizEngine engine(folder.path(), controls, draws);
         EXPECT_THROW(engine.FormCreate(), QuizError);
         ASSERT_EQ(folder.listingOrder(), std::vector<std::string>{"scores.txt"})
@@ -63,8 +69,10 @@ TEST(KilledMidSave, LeavesTheOldOrTheNewFileWholeAndNoTemporaryAfterTheNextStart
     }
     std::printf("killed a saving process %d times: old file %d, new file %d, never anything else; "
                 "%d temporaries left, none after the next start-up\n",
-                kKills, sawOld, sawNew, leftTemporaries);
+                kKillsPerShard, sawOld, sawNew, leftTemporaries);
 }
+
+INSTANTIATE_TEST_SUITE_P(Shards, KilledMidSave, testing::Range(0, kKillShards));
 
 class SaveFaults : public QuizFixture {
 protected:

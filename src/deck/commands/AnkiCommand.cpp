@@ -1,0 +1,410 @@
+// quorvals-deck anki: a picture for each card of an Anki package.
+
+#include "commands/AnkiCommand.h"
+
+#include "AnkiPackage.h"
+#include "drawing/CardPainter.h"
+#include "drawing/ImageDrawing.h"
+#include "input/InputFile.h"
+#include "lists/ClozeText.h"
+#include "lists/FieldText.h"
+
+#include <QRegularExpression>
+#include <QTextDocumentFragment>
+#include <QUrl>
+#include <set>
+
+namespace quorvals {
+namespace {
+
+std::unique_ptr<AnkiPackage> openPackage(const std::string& path) {
+    try {
+        return std::make_unique<AnkiPackage>(path);
+    } catch (const AnkiError& error) {
+        throw std::runtime_error(path + ": " + error.what());
+    }
+}
+
+bool inDeck(const QString& name, const QString& chosen) {
+    return name.compare(chosen, Qt::CaseInsensitive) == 0 ||
+           name.startsWith(chosen + "::", Qt::CaseInsensitive);
+}
+
+// A field as a template shows it: by name, through its filters.
+struct ShownField {
+    QString name;
+    Ruby ruby = Ruby::AsText;
+    bool furigana = false; // drawn as ruby over its base: the template holds the reading too
+};
+
+// The fields a card template shows, in order: {{Name}} and {{filter:Name}}, but not sections,
+// comments or what Anki fills in itself; a front's {{type:Name}} is a box to type the answer in.
+// Only the furigana:, kanji: and kana: filters make ruby of a field's brackets.
+std::vector<ShownField> fieldsShown(const QString& format, const QStringList& fields, bool front) {
+    static const QRegularExpression reference(QStringLiteral("\\{\\{([^}]*)\\}\\}"));
+    std::vector<ShownField> shown;
+    for (auto match = reference.globalMatch(format); match.hasNext();) {
+        const QString inside = match.next().captured(1).trimmed();
+        if (inside.isEmpty() || QStringLiteral("#^/!").contains(inside[0]) ||
+            (front && inside.startsWith(QLatin1String("type:"))))
+            continue;
+        const QStringList parts = inside.split(':');
+        ShownField field{parts.back().trimmed()};
+        for (qsizetype i = 0; i + 1 < parts.size(); ++i) {
+            const QString filter = parts[i].trimmed().toLower();
+            if (filter == QLatin1String("kana"))
+                field.ruby = Ruby::Reading;
+            else if (filter == QLatin1String("kanji") || filter == QLatin1String("furigana"))
+                field.ruby = Ruby::Base;
+            field.furigana = field.furigana || filter == QLatin1String("furigana");
+        }
+        if (fields.contains(field.name) &&
+            std::none_of(shown.begin(), shown.end(),
+                         [&](const ShownField& other) { return other.name == field.name; }))
+            shown.push_back(std::move(field));
+    }
+    return shown;
+}
+
+bool holdsSound(const QString& html) {
+    return html.contains(QLatin1String("[sound:"), Qt::CaseInsensitive);
+}
+
+// An <img src> as written in a field, to the media name it means: Anki writes names as they
+// are, though some exporters escape them for HTML or for URLs.
+QString mediaNameOf(const AnkiPackage& package, const QString& source) {
+    const QString candidates[] = {
+        source, QTextDocumentFragment::fromHtml(source).toPlainText(),
+        QUrl::fromPercentEncoding(QTextDocumentFragment::fromHtml(source).toPlainText().toUtf8())};
+    for (const QString& name : candidates)
+        if (package.hasMedia(name))
+            return name;
+    return {};
+}
+
+struct CardPlan {
+    std::string where;
+    QString pictureHtml; // the picture side's field
+    Ruby pictureRuby = Ruby::AsText;
+    QString answer;
+    std::string refusal;
+};
+
+struct FieldChoice {
+    int front = -1;
+    int back = -1;
+    std::string problem;
+    Ruby frontRuby = Ruby::AsText;
+    Ruby backRuby = Ruby::AsText;
+    bool backFurigana = false;
+};
+
+// A field named with a filter, as "kana:Reading", reads its brackets as that filter does.
+Ruby rubyOfFilterName(QString& name) {
+    const qsizetype colon = name.lastIndexOf(':');
+    if (colon < 0)
+        return Ruby::AsText;
+    const QString filter = name.left(colon).trimmed().toLower();
+    name = name.mid(colon + 1).trimmed();
+    return filter.endsWith(QLatin1String("kana"))       ? Ruby::Reading
+           : filter.endsWith(QLatin1String("kanji"))    ? Ruby::Base
+           : filter.endsWith(QLatin1String("furigana")) ? Ruby::Base
+                                                        : Ruby::AsText;
+}
+
+FieldChoice chosenFields(const AnkiNoteType& type, const QStringList& names) {
+    FieldChoice choice;
+    int* chosen[] = {&choice.front, &choice.back};
+    Ruby* rubies[] = {&choice.frontRuby, &choice.backRuby};
+    for (int i = 0; i < 2; ++i) {
+        QString name = names[i];
+        *rubies[i] = rubyOfFilterName(name);
+        bool isNumber = false;
+        const int number = name.toInt(&isNumber);
+        if (isNumber) {
+            if (number < 1 || number > type.fields.size()) {
+                choice.problem = "the note type \"" + type.name.toStdString() + "\" has " +
+                                 std::to_string(type.fields.size()) + " fields, not " +
+                                 std::to_string(number);
+                return choice;
+            }
+            *chosen[i] = number - 1;
+            continue;
+        }
+        for (int f = 0; f < type.fields.size(); ++f)
+            if (type.fields[f].compare(name, Qt::CaseInsensitive) == 0)
+                *chosen[i] = f;
+        if (*chosen[i] < 0) {
+            choice.problem = "the note type \"" + type.name.toStdString() + "\" has no field \"" +
+                             name.toStdString() + "\"";
+            return choice;
+        }
+    }
+    return choice;
+}
+
+// The card's own fields: the first its front template shows (holding something) is the picture
+// side, the first its back template adds is the answer; Basic and its reverse card alike.
+FieldChoice templateFields(const AnkiNoteType& type, const AnkiCard& card) {
+    FieldChoice choice{0, 1, {}};
+    if (card.ord < 0 || std::size_t(card.ord) >= type.templates.size())
+        return choice;
+    const AnkiTemplate& shown = type.templates[std::size_t(card.ord)];
+    const std::vector<ShownField> front = fieldsShown(shown.question, type.fields, true);
+    std::vector<ShownField> back = fieldsShown(shown.answer, type.fields, false);
+    std::erase_if(back, [&](const ShownField& field) {
+        return std::any_of(front.begin(), front.end(),
+                           [&](const ShownField& other) { return other.name == field.name; });
+    });
+    const auto firstFilled = [&](const std::vector<ShownField>& fields) -> const ShownField* {
+        for (const ShownField& field : fields) {
+            const int index = int(type.fields.indexOf(field.name));
+            if (index < card.fields.size() && !card.fields[index].trimmed().isEmpty())
+                return &field;
+        }
+        return fields.empty() ? nullptr : &fields.front();
+    };
+    if (const ShownField* field = firstFilled(front)) {
+        choice.front = int(type.fields.indexOf(field->name));
+        choice.frontRuby = field->ruby;
+    }
+    if (const ShownField* field = firstFilled(back)) {
+        choice.back = int(type.fields.indexOf(field->name));
+        choice.backRuby = field->ruby;
+        choice.backFurigana = field->furigana;
+    } else if (choice.front == 1) {
+        choice.back = 0;
+    }
+    return choice;
+}
+
+QString fieldOf(const AnkiCard& card, int index) {
+    return index >= 0 && index < card.fields.size() ? card.fields[index] : QString();
+}
+
+void planPlainCard(const AnkiNoteType& type, const AnkiCard& card, const FieldChoice& choice,
+                   CardPlan& plan) {
+    if (!choice.problem.empty()) {
+        plan.refusal = choice.problem;
+        return;
+    }
+    plan.pictureHtml = fieldOf(card, choice.front);
+    plan.pictureRuby = choice.frontRuby;
+    const QString answerHtml = fieldOf(card, choice.back);
+    FieldContent answer = fieldContentOfHtml(answerHtml, choice.backRuby);
+    const FieldContent side = fieldContentOfHtml(plan.pictureHtml, plan.pictureRuby);
+    // Furigana shows the reading over the text the picture shows: the reading is what is asked.
+    if (choice.backFurigana && side.images.isEmpty() && answer.answer == side.answer)
+        answer = fieldContentOfHtml(answerHtml, Ruby::Reading);
+    plan.answer = answer.answer;
+    const std::string field =
+        "\"" +
+        (choice.back < type.fields.size() ? type.fields[choice.back] : QString()).toStdString() +
+        "\"";
+    if (answer.answer.isEmpty())
+        plan.refusal =
+            !answer.images.isEmpty() ? "the answer field " + field + " holds only an image"
+            : holdsSound(answerHtml) ? "the answer field " + field + " holds only a sound"
+                                     : "the answer field " + field + " is empty";
+    else if (side.images.isEmpty() && side.answer == answer.answer)
+        plan.refusal = "the answer field " + field +
+                       " holds the text the picture shows: the answer would be written on it";
+}
+
+int clozeField(const AnkiNoteType& type) {
+    static const QRegularExpression cloze(QStringLiteral("\\{\\{cloze:([^}]*)\\}\\}"));
+    for (const AnkiTemplate& shown : type.templates)
+        if (const auto match = cloze.match(shown.question); match.hasMatch())
+            if (const int index = int(type.fields.indexOf(match.captured(1).trimmed())); index >= 0)
+                return index;
+    return 0;
+}
+
+void planClozeCard(const AnkiNoteType& type, const AnkiCard& card, CardPlan& plan) {
+    const ClozeText cloze = clozeText(fieldOf(card, clozeField(type)), card.ord + 1, true);
+    plan.refusal = cloze.problem;
+    plan.answer = cloze.answer;
+    // Drawn as a text: escaped, so that fieldContentOfHtml gives it back as it is.
+    plan.pictureHtml = cloze.text.toHtmlEscaped().replace('\n', QLatin1String("<br>"));
+}
+
+std::vector<CardPlan> planCards(const AnkiPackage& package, const AnkiRequest& request) {
+    const AnkiCollection& collection = package.collection();
+    std::set<long long> chosenDecks;
+    if (!request.deck.isEmpty()) {
+        QStringList names;
+        constexpr int kNamesShown = 12;
+        for (const AnkiDeck& deck : collection.decks) {
+            if (names.size() < kNamesShown)
+                names.append("\"" + deck.name + "\"");
+            if (inDeck(deck.name, request.deck))
+                chosenDecks.insert(deck.id);
+        }
+        if (chosenDecks.empty())
+            throw std::runtime_error(request.package + " has no deck \"" +
+                                     request.deck.toStdString() + "\"; its decks are " +
+                                     names.join(", ").toStdString() +
+                                     (collection.decks.size() > std::size_t(kNamesShown)
+                                          ? ", ... (anki --list shows them)"
+                                          : ""));
+    }
+    if (!request.fields.isEmpty()) {
+        for (QString name : request.fields) {
+            rubyOfFilterName(name);
+            bool isNumber = false;
+            name.toInt(&isNumber);
+            bool found = isNumber;
+            for (const AnkiNoteType& type : collection.noteTypes)
+                found = found || type.fields.contains(name, Qt::CaseInsensitive);
+            if (!found)
+                throw std::runtime_error("no note type of " + request.package + " has a field \"" +
+                                         name.toStdString() + "\" (anki --list shows them)");
+        }
+    }
+    std::vector<CardPlan> plans;
+    std::set<long long> notesTaken;
+    for (const AnkiCard& card : collection.cards) {
+        if (!request.deck.isEmpty() && !chosenDecks.count(card.deckId))
+            continue;
+        const AnkiNoteType* type =
+            card.noteType >= 0 ? &collection.noteTypes[std::size_t(card.noteType)] : nullptr;
+        const bool cloze = type && type->cloze;
+        // Fields named by the user make one picture of each note.
+        if (!request.fields.isEmpty() && !cloze && !notesTaken.insert(card.noteId).second)
+            continue;
+        CardPlan plan;
+        plan.where = placeName(request.package) + ": note " + std::to_string(card.note) +
+                     (cloze ? ", c" : ", card ") + std::to_string(card.ord + 1);
+        if (!type)
+            plan.refusal = "its note type is not in the package";
+        else if (cloze)
+            planClozeCard(*type, card, plan);
+        else
+            planPlainCard(*type, card,
+                          request.fields.isEmpty() ? templateFields(*type, card)
+                                                   : chosenFields(*type, request.fields),
+                          plan);
+        plans.push_back(std::move(plan));
+    }
+    return plans;
+}
+
+} // namespace
+
+int makeAnkiDeck(const AnkiRequest& request) {
+    // The whole package is read and checked before DIR is touched.
+    const std::unique_ptr<AnkiPackage> package = openPackage(request.package);
+    const std::vector<CardPlan> plans = planCards(*package, request);
+    CardPainter painter(request.font);
+    WriteOptions options = request.options;
+    options.lookalikes = true;
+    DeckWriter writer(request.folder, options);
+    writer.setTotal(int(plans.size()));
+    for (const CardPlan& plan : plans) {
+        const std::string answer = plan.answer.toStdString();
+        if (!plan.refusal.empty()) {
+            // Without an answer, the card is named by what it would show.
+            const QString shown = fieldContentOfHtml(plan.pictureHtml, plan.pictureRuby).answer;
+            if (answer.empty() && !shown.isEmpty())
+                writer.refuseEntry(plan.where, shown.toStdString(), plan.refusal);
+            else
+                writer.refuse(plan.where, answer, plan.refusal);
+            continue;
+        }
+        const FieldContent side = fieldContentOfHtml(plan.pictureHtml, plan.pictureRuby);
+        if (side.images.isEmpty()) {
+            if (side.text.isEmpty())
+                writer.refuse(plan.where, answer,
+                              holdsSound(plan.pictureHtml) ? "the picture side holds only a sound"
+                                                           : "the picture side is empty");
+            else
+                writer.add(
+                    plan.where, answer, [&] { return painter.prepareText(side.text); }, side.text);
+            continue;
+        }
+        const QString name = mediaNameOf(*package, side.images.front());
+        if (name.isEmpty()) {
+            writer.refuse(plan.where, answer,
+                          "the image \"" + side.images.front().toStdString() +
+                              "\" is not in the package");
+            continue;
+        }
+        writer.add(
+            plan.where, answer,
+            [&]() -> DrawJob {
+                try {
+                    QByteArray bytes = package->media(name);
+                    return [bytes = std::move(bytes), name] {
+                        Drawing drawing = drawImageBytes(bytes);
+                        if (auto* reason = std::get_if<std::string>(&drawing))
+                            *reason = "the image \"" + name.toStdString() + "\": " + *reason;
+                        return drawing;
+                    };
+                } catch (const AnkiError& error) {
+                    return [reason = std::string(error.what())] { return Drawing(reason); };
+                }
+            },
+            name);
+    }
+    return writer.finish();
+}
+
+std::string ankiListing(const std::string& path) {
+    const std::unique_ptr<AnkiPackage> package = openPackage(path);
+    const AnkiCollection& collection = package->collection();
+    std::map<long long, int> cardsOfDeck;
+    std::map<int, int> cardsOfType;
+    for (const AnkiCard& card : collection.cards) {
+        ++cardsOfDeck[card.deckId];
+        ++cardsOfType[card.noteType];
+    }
+    const auto cards = [](int count) {
+        return std::to_string(count) + (count == 1 ? " card" : " cards");
+    };
+    std::string listing = path + " (" + package->form().toStdString() +
+                          "): " + cards(int(collection.cards.size())) + "\n";
+    listing += "Decks (--deck NAME takes a deck with its subdecks):\n";
+    for (const AnkiDeck& deck : collection.decks) {
+        int count = 0;
+        for (const AnkiDeck& other : collection.decks)
+            if (inDeck(other.name, deck.name))
+                count += cardsOfDeck[other.id];
+        const int own = cardsOfDeck[deck.id];
+        listing += "  " + deck.name.toStdString() + ": " + cards(count) +
+                   (own != count ? " (" + std::to_string(own) + " in it, the rest in subdecks)"
+                                 : std::string()) +
+                   "\n";
+    }
+    listing += "Note types (--fields FRONT,BACK takes fields by name or number):\n";
+    for (std::size_t i = 0; i < collection.noteTypes.size(); ++i) {
+        const AnkiNoteType& type = collection.noteTypes[i];
+        QStringList fields;
+        for (int f = 0; f < type.fields.size(); ++f)
+            fields.append(QString::number(f + 1) + " " + type.fields[f]);
+        QStringList templates;
+        for (const AnkiTemplate& shown : type.templates)
+            templates.append(shown.name);
+        listing += "  " + type.name.toStdString() + ": " + cards(cardsOfType[int(i)]) +
+                   (type.cloze ? ", cloze" : ", cards " + templates.join(", ").toStdString()) +
+                   "; fields " + fields.join(", ").toStdString() + "\n";
+    }
+    return listing;
+}
+
+std::string zipArchiveNotice(const std::string& name, const QByteArray& bytes) {
+    if (!bytes.startsWith("PK\x03\x04") && !bytes.startsWith("PK\x05\x06"))
+        return {};
+    const QString file = QString::fromStdString(name);
+    if (file.endsWith(QLatin1String(".colpkg"), Qt::CaseInsensitive) ||
+        file.endsWith(QLatin1String(".apkg"), Qt::CaseInsensitive) ||
+        bytes.contains("collection.anki2"))
+        return placeName(name) + " is an Anki package (" +
+               (file.endsWith(QLatin1String(".colpkg"), Qt::CaseInsensitive) ? "a whole collection"
+                                                                             : "a deck") +
+               "), not a word list: quorvals-deck anki reads it";
+    return placeName(name) +
+           " is a zip archive, not a word list: unpack it and give its lists to quorvals-deck "
+           "words, its images to quorvals-deck pictures";
+}
+
+} // namespace quorvals

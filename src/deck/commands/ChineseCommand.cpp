@@ -1,0 +1,39 @@
+// quorvals-deck chinese: the most used Chinese characters, from the Unihan database.
+
+#include "commands/ChineseCommand.h"
+
+#include "commands/ReadyDeckCommand.h"
+#include "drawing/CardPainter.h"
+
+#include <cstdio>
+#include <future>
+#include <unistd.h>
+
+namespace quorvals {
+
+int makeChineseDeck(const ChineseRequest& request) {
+    // Reading the database takes longest; the fonts load meanwhile.
+    std::future<std::vector<ChineseCharacter>> reading =
+        std::async(std::launch::async, [folder = request.unihan, script = request.script] {
+            return rankedChineseCharacters(folder, script);
+        });
+    CardPainter painter(request.font);
+    const bool showReading = !request.options.quiet && ::isatty(STDERR_FILENO);
+    if (showReading)
+        std::fputs("Reading the Unihan database...", stderr);
+    const std::vector<ChineseCharacter> characters = reading.get();
+    if (showReading)
+        std::fputs("\r\033[K", stderr);
+    std::vector<RankedEntry> ranked;
+    ranked.reserve(characters.size());
+    for (const ChineseCharacter& character : characters)
+        ranked.push_back(
+            {character.character, request.answer == ChineseAnswer::Pinyin     ? character.pinyin
+                                  : request.answer == ChineseAnswer::Jyutping ? character.jyutping
+                                                                              : character.meaning});
+    return makeReadyDeck(ranked, request.answer == ChineseAnswer::Meaning, request.first,
+                         request.count, "character", "characters", painter, request.folder,
+                         request.options);
+}
+
+} // namespace quorvals

@@ -1,0 +1,27 @@
+#pragma once
+
+#include "ChineseCharacters.h"
+#include "writing/DeckWriter.h"
+
+#include <QString>
+#include <string>
+
+namespace quorvals {
+
+enum class ChineseAnswer { Meaning, Pinyin, Jyutping };
+
+struct ChineseRequest {
+    int first = 1;
+    int count = 100;
+    ChineseAnswer answer = ChineseAnswer::Meaning;
+    ChineseScript script = ChineseScript::Simplified;
+    QString font;
+    QString unihan;
+    std::string folder;
+    WriteOptions options;
+};
+// `count` pictures from rank `first` on, passing over the characters the deck cannot ask (and, in a
+// meaning deck, those whose answer a picture before them or in the folder has already).
+int makeChineseDeck(const ChineseRequest& request);
+
+} // namespace quorvals

@@ -1,0 +1,92 @@
+#include "commands/JapaneseCommand.h"
+
+#include "commands/ReadyDeckCommand.h"
+#include "drawing/CardPainter.h"
+#include "LearnerMeanings.h"
+#include "ready/Romaji.h"
+#include "UnihanText.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <future>
+#include <QFontDatabase>
+#include <unistd.h>
+
+namespace quorvals {
+
+extern const std::string_view kJapaneseMeaningsText;
+
+const std::unordered_map<char32_t, LearnerMeaning>& japaneseMeanings() {
+    static const auto table = readLearnerMeanings(kJapaneseMeaningsText);
+    return table;
+}
+
+std::vector<RankedEntry> rankedKanji(const std::vector<Kanji>& kanjidic,
+                                     const JapaneseRequest& request) {
+    std::vector<const Kanji*> chosen;
+    for (const Kanji& kanji : kanjidic)
+        if ((request.grade == 0 || kanji.grade == request.grade) &&
+            (request.jlpt == 0 || kanji.jlpt == request.jlpt))
+            chosen.push_back(&kanji);
+    std::stable_sort(chosen.begin(), chosen.end(), [](const Kanji* a, const Kanji* b) {
+        return (a->frequency ? a->frequency : INT_MAX) < (b->frequency ? b->frequency : INT_MAX);
+    });
+    std::vector<RankedEntry> ranked;
+    ranked.reserve(chosen.size());
+    for (const Kanji* kanji : chosen) {
+        QString text = kanji->literal;
+        QString answer;
+        switch (request.answer) {
+        case KanjiAnswer::Meaning:
+            if (const auto reviewed = japaneseMeanings().find(kanji->literal.toUcs4().value(0));
+                request.language == QLatin1String("en") && reviewed != japaneseMeanings().end())
+                answer = reviewed->second.answer;
+            else if (const auto found = kanji->meanings.find(request.language);
+                     found != kanji->meanings.end() && !found->second.isEmpty())
+                answer = firstMeaning(found->second.front());
+            break;
+        case KanjiAnswer::On:
+            if (!kanji->on.isEmpty())
+                answer = romajiOf(kanji->on.front());
+            break;
+        case KanjiAnswer::Kun:
+            // The word is drawn whole, its okurigana after the kanji: 会う asks for "au".
+            if (!kanji->kun.isEmpty()) {
+                answer = kunAnswerOf(kanji->kun.front());
+                text += okuriganaOf(kanji->kun.front());
+            }
+            break;
+        }
+        ranked.push_back({std::move(text), answer});
+    }
+    return ranked;
+}
+
+QString japaneseFamilyOf(const QStringList& installed) {
+    for (const char* family : {"Noto Sans CJK JP", "Noto Serif CJK JP", "Source Han Sans JP",
+                               "IPAexGothic", "IPAGothic", "TakaoGothic", "VL Gothic"})
+        if (installed.contains(QLatin1String(family), Qt::CaseInsensitive))
+            return QLatin1String(family);
+    return {};
+}
+
+int makeJapaneseDeck(const JapaneseRequest& request) {
+    // Reading the dictionary takes longest; the fonts load meanwhile.
+    std::future<std::vector<Kanji>> reading =
+        std::async(std::launch::async, [path = request.kanjidic] { return readKanjidic(path); });
+    CardPainter painter(request.font.isEmpty() ? japaneseFamilyOf(QFontDatabase::families())
+                                               : request.font);
+    const bool showReading = !request.options.quiet && ::isatty(STDERR_FILENO);
+    if (showReading)
+        std::fputs("Reading KANJIDIC2...", stderr);
+    const std::vector<Kanji> kanjidic = reading.get();
+    if (showReading)
+        std::fputs("\r\033[K", stderr);
+    const std::vector<RankedEntry> ranked = rankedKanji(kanjidic, request);
+    if (ranked.empty())
+        throw std::runtime_error("KANJIDIC2 has no kanji of that grade and level");
+    return makeReadyDeck(ranked, request.answer == KanjiAnswer::Meaning, request.first,
+                         request.count, "kanji", "kanji", painter, request.folder, request.options);
+}
+
+} // namespace quorvals

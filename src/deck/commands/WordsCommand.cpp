@@ -1,0 +1,74 @@
+// quorvals-deck words: a picture for each entry of a word list.
+
+#include "commands/WordsCommand.h"
+
+#include "commands/AnkiCommand.h"
+#include "drawing/CardPainter.h"
+#include "drawing/ImageDrawing.h"
+#include "input/InputFile.h"
+#include "PictureRules.h"
+#include "writing/DeckWriter.h"
+
+#include <stdexcept>
+#include <sys/stat.h>
+
+namespace quorvals {
+
+std::string placeOf(const std::string& path, const WordEntry& entry) {
+    return placeName(path) + ":" + std::to_string(entry.line);
+}
+
+int makeWordDeck(const WordsRequest& request) {
+    const QByteArray bytes = readInput(request.list, kMaxListBytes);
+    if (const std::string notice = zipArchiveNotice(request.list, bytes); !notice.empty())
+        throw std::runtime_error(notice);
+    const QString name = textOfName(request.list);
+    // Read twice, the first time only to count: the progress line gives the whole, and no list
+    // is ever held as entries, which take tens of times its bytes.
+    int total = 0;
+    std::string choice;
+    try {
+        readWordList(name, bytes, request.columns, &choice, [&](WordEntry&&) { ++total; });
+    } catch (const std::runtime_error& error) {
+        throw std::runtime_error(placeName(request.list) + ": " + error.what());
+    }
+    CardPainter painter(request.font);
+    WriteOptions options = request.options;
+    options.lookalikes = !request.media.empty(); // drawn texts differ as their texts do
+    DeckWriter writer(request.folder, options);
+    writer.setTotal(total);
+    writer.setNote(choice);
+    readWordList(name, bytes, request.columns, nullptr, [&](WordEntry&& entry) {
+        const std::string where = placeOf(request.list, entry);
+        const std::string answer = entry.answer.toStdString();
+        if (entry.answer.isEmpty() && !entry.text.isEmpty()) {
+            writer.refuseEntry(where, entry.text.toStdString(),
+                               entry.problem.empty() ? "the answer is empty" : entry.problem);
+        } else if (!entry.problem.empty()) {
+            writer.refuse(where, answer, entry.problem);
+        } else if (!entry.images.isEmpty()) {
+            // A field names a file of the media folder, never a path of its own.
+            const QString& image = entry.images.front();
+            const std::string path = request.media + "/" + image.toStdString();
+            struct stat status {};
+            if (request.media.empty())
+                writer.refuse(where, answer, "an image: give --media FOLDER");
+            else if (image.contains('/') || image == QLatin1String("..") ||
+                     image == QLatin1String(".") || ::stat(path.c_str(), &status) != 0 ||
+                     !S_ISREG(status.st_mode))
+                writer.refuse(where, answer,
+                              "the image \"" + image.toStdString() + "\" is not in " +
+                                  request.media);
+            else
+                writer.add(
+                    where, answer, [&] { return DrawJob([path] { return drawImageFile(path); }); },
+                    image);
+        } else {
+            writer.add(
+                where, answer, [&] { return painter.prepareText(entry.text); }, entry.text);
+        }
+    });
+    return writer.finish();
+}
+
+} // namespace quorvals

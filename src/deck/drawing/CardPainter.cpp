@@ -1,0 +1,211 @@
+#include "drawing/CardPainter.h"
+
+#include "PictureRules.h"
+
+#include <algorithm>
+#include <QFontDatabase>
+#include <QFontInfo>
+#include <QFontMetricsF>
+#include <QPainter>
+#include <QRawFont>
+#include <stdexcept>
+
+namespace quorvals {
+namespace {
+
+constexpr int kMargin = 3;
+constexpr int kSmallestPixelSize = 8;
+constexpr int kLargestPixelSize = 80;
+// No text this long fits the box at the smallest size: about 300 characters do in the
+// narrowest of the usual fonts, so this leaves room for narrower ones and combining marks. It
+// is judged before any layout, which would take minutes for a text of millions.
+constexpr qsizetype kLongestText = 1000;
+constexpr int kTextFlags = Qt::AlignCenter | Qt::TextWordWrap;
+const QColor kInk(0x20, 0x20, 0x60);
+
+// Fonts that cover Chinese, Japanese and Korean as well as Latin, most wanted first.
+const char* const kPreferredFamilies[] = {"WenQuanYi Zen Hei", "Noto Sans CJK SC", "DejaVu Sans"};
+
+QRectF textArea() {
+    return QRectF(kMargin, kMargin, kPictureWidth - 2 * kMargin, kPictureHeight - 2 * kMargin);
+}
+
+QImage blankPicture() {
+    QImage image(kPictureWidth, kPictureHeight, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    return image;
+}
+
+QFont cardFont(const QString& family, int pixelSize) {
+    QFont font(family);
+    font.setPixelSize(pixelSize);
+    font.setStyleStrategy(QFont::NoFontMerging);
+    return font;
+}
+
+// Builds its own font, so no font object is shared with the thread that measured the text.
+QImage drawCard(const QString& family, int pixelSize, const QString& text) {
+    QImage image = blankPicture();
+    QPainter painter(&image);
+    painter.setFont(cardFont(family, pixelSize));
+    painter.setPen(kInk);
+    painter.drawText(textArea(), kTextFlags, text);
+    painter.end();
+    return image;
+}
+
+DrawJob refusal(std::string reason) {
+    return [reason = std::move(reason)] { return Drawing(reason); };
+}
+
+} // namespace
+
+struct CardPainter::Face {
+    QString family;
+    QFont font;
+    QRawFont raw;
+    // Qt answers a family it has no font file for with a font of empty boxes, one that claims
+    // every character; only its name, which is empty, gives it away.
+    bool drawsGlyphs = false;
+    // The largest size at which the first single character fitted: most texts of a Chinese
+    // deck are one, and they share a size.
+    int singleCharacterSize = 0;
+
+    explicit Face(const QString& family)
+        : family(family), font(cardFont(family, kLargestPixelSize)) {
+        raw = QRawFont::fromFont(font);
+        drawsGlyphs = raw.isValid() && !QFontInfo(font).family().isEmpty();
+    }
+    bool covers(const QString& text, char32_t& missing) const {
+        for (const char32_t c : text.toUcs4()) {
+            if (QChar::isSpace(c) || (drawsGlyphs && raw.supportsCharacter(c)))
+                continue;
+            missing = c;
+            return false;
+        }
+        return true;
+    }
+    bool fits(const QString& text, int pixelSize) const {
+        QFont sized = font;
+        sized.setPixelSize(pixelSize);
+        const QRectF area = textArea();
+        const QRectF needed = QFontMetricsF(sized).boundingRect(area, kTextFlags, text);
+        return needed.width() <= area.width() && needed.height() <= area.height();
+    }
+    int largestFitting(const QString& text) const {
+        int low = kSmallestPixelSize - 1; // fits nothing
+        int high = kLargestPixelSize;
+        while (low < high) {
+            const int middle = (low + high + 1) / 2;
+            if (fits(text, middle))
+                low = middle;
+            else
+                high = middle - 1;
+        }
+        return low;
+    }
+};
+
+CardPainter::CardPainter(const QString& family) {
+    const QStringList installed = QFontDatabase::families();
+    if (!family.isEmpty()) {
+        if (!installed.contains(family, Qt::CaseInsensitive))
+            throw std::runtime_error("The font \"" + family.toStdString() +
+                                     "\" is not installed (fc-list : family lists those that are)");
+        FFaces.push_back(std::make_unique<Face>(family));
+        FFixedFamily = true;
+    } else {
+        FRemainingFamilies = installed;
+        for (const char* preferred : kPreferredFamilies)
+            if (FRemainingFamilies.removeAll(QLatin1String(preferred)) > 0)
+                FFaces.push_back(std::make_unique<Face>(QLatin1String(preferred)));
+    }
+    // Told once here rather than for every text; usually the first face settles it.
+    const auto drawsGlyphs = [this] {
+        return std::any_of(FFaces.begin(), FFaces.end(),
+                           [](const auto& face) { return face->drawsGlyphs; });
+    };
+    while (!drawsGlyphs() && !FRemainingFamilies.isEmpty())
+        FFaces.push_back(std::make_unique<Face>(FRemainingFamilies.takeFirst()));
+    if (!drawsGlyphs())
+        throw std::runtime_error(
+            "no installed font has any character: Qt finds no font file to draw with, only empty "
+            "boxes (fc-list lists the fonts fontconfig finds)");
+}
+
+CardPainter::~CardPainter() = default;
+
+CardPainter::Face* CardPainter::faceFor(const QString& text, char32_t& missing) {
+    for (const auto& face : FFaces)
+        if (face->covers(text, missing))
+            return face.get();
+    if (FFixedFamily)
+        return nullptr;
+    while (!FRemainingFamilies.isEmpty()) {
+        auto face = std::make_unique<Face>(FRemainingFamilies.takeFirst());
+        char32_t ignored = 0;
+        const bool covers = face->covers(text, ignored);
+        FFaces.push_back(std::move(face));
+        if (covers)
+            return FFaces.back().get();
+    }
+    return nullptr;
+}
+
+std::optional<std::string> CardPainter::missingCharacter(const QString& text) {
+    char32_t missing = 0;
+    if (faceFor(text, missing))
+        return std::nullopt;
+    const std::string character =
+        QString::fromUcs4(&missing, 1).toStdString() +
+        QStringLiteral(" (U+%1)").arg(uint(missing), 4, 16, QChar('0')).toUpper().toStdString();
+    if (FFixedFamily)
+        return "the font \"" + FFaces.front()->font.family().toStdString() +
+               "\" lacks the character " + character;
+    return "no installed font has the character " + character;
+}
+
+DrawJob CardPainter::prepareText(const QString& text) {
+    if (text.size() > kLongestText)
+        return refusal(
+            "the text is too long to draw legibly in " + std::to_string(kPictureWidth) + " x " +
+            std::to_string(kPictureHeight) + " pixels: " + std::to_string(text.size()) +
+            " characters, where no more than " + std::to_string(kLongestText) + " could fit at " +
+            std::to_string(kSmallestPixelSize) + " pixels, the smallest legible size");
+    if (text.trimmed().isEmpty())
+        return refusal("there is no text to draw");
+    char32_t missing = 0;
+    Face* face = faceFor(text, missing);
+    if (!face)
+        return refusal(*missingCharacter(text));
+    const bool single = text.size() <= 2 && text.toUcs4().size() == 1;
+    int pixelSize = 0;
+    if (single) {
+        if (face->singleCharacterSize == 0)
+            face->singleCharacterSize = face->largestFitting(text);
+        pixelSize = face->singleCharacterSize;
+        if (!face->fits(text, pixelSize)) // a glyph larger than the first one measured
+            pixelSize = face->largestFitting(text);
+    } else {
+        pixelSize = face->largestFitting(text);
+    }
+    if (pixelSize < kSmallestPixelSize)
+        return refusal("the text is too long to draw legibly in " + std::to_string(kPictureWidth) +
+                       " x " + std::to_string(kPictureHeight) + " pixels");
+    return [family = face->family, pixelSize, text] {
+        return Drawing(drawCard(family, pixelSize, text));
+    };
+}
+
+QImage CardPainter::fitPicture(const QImage& source) {
+    QImage image = blankPicture();
+    const QImage scaled =
+        source.scaled(kPictureWidth, kPictureHeight, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    QPainter painter(&image);
+    painter.drawImage((kPictureWidth - scaled.width()) / 2, (kPictureHeight - scaled.height()) / 2,
+                      scaled);
+    painter.end();
+    return image;
+}
+
+} // namespace quorvals

@@ -1,0 +1,43 @@
+#pragma once
+
+#include "drawing/Drawing.h"
+
+#include <memory>
+#include <optional>
+#include <QFont>
+#include <QString>
+#include <QStringList>
+#include <vector>
+
+namespace quorvals {
+
+// Draws deck pictures at the size of the quiz's picture box, on white.
+class CardPainter {
+public:
+    // With a family, every text is drawn in it; without one, in the first of the preferred
+    // fonts (then any installed font) that has every character of the text. Throws
+    // std::runtime_error when the family is not installed, or when no installed font draws.
+    explicit CardPainter(const QString& family = {});
+    ~CardPainter();
+
+    // The text as large as fits, centred, wrapped at spaces when it is long.
+    Drawing drawText(const QString& text) { return prepareText(text)(); }
+    // drawText in two steps: the font and size are settled here, in the order of the texts
+    // (the size found for one character is tried first on the next); the drawing returned
+    // needs nothing of this painter and runs on any thread.
+    DrawJob prepareText(const QString& text);
+    // Why no font here can draw the text, or nothing when one can.
+    std::optional<std::string> missingCharacter(const QString& text);
+    // An image scaled to fit, keeping its shape, centred; transparency becomes white.
+    static QImage fitPicture(const QImage& image);
+
+private:
+    struct Face;
+    Face* faceFor(const QString& text, char32_t& missing);
+
+    std::vector<std::unique_ptr<Face>> FFaces;
+    QStringList FRemainingFamilies; // installed families not yet tried, for the rare text
+    bool FFixedFamily = false;
+};
+
+} // namespace quorvals

@@ -1,0 +1,87 @@
+#include "drawing/DrawingThreads.h"
+
+#include "BmpEncoder.h"
+#include "cards/Lookalikes.h"
+#include "writing/NewFile.h"
+
+#include <algorithm>
+
+namespace quorvals {
+
+bool isBlankPicture(const QImage& picture) {
+    const QImage image = picture.convertToFormat(QImage::Format_RGB32);
+    for (int y = 0; y < image.height(); ++y) {
+        const auto* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        for (int x = 0; x < image.width(); ++x)
+            if ((row[x] & 0xFFFFFF) != 0xFFFFFF)
+                return false;
+    }
+    return true;
+}
+
+Encoded encode(const Drawing& drawing, bool dryRun, bool hash) {
+    if (const auto* reason = std::get_if<std::string>(&drawing))
+        return {{}, *reason};
+    const QImage image = std::get<QImage>(drawing).convertToFormat(QImage::Format_RGB32);
+    if (isBlankPicture(image))
+        return {{}, "the picture would be blank: every pixel is the white background"};
+    Encoded encoded;
+    if (hash)
+        encoded.hash = pictureHash(image);
+    if (!dryRun)
+        encoded.bytes =
+            encodeBmp(image.width(), image.height(),
+                      std::span(reinterpret_cast<const std::uint32_t*>(image.constBits()),
+                                std::size_t(image.width()) * std::size_t(image.height())));
+    return encoded;
+}
+
+DrawingThreads::DrawingThreads() {
+    // One a core: the thread that writes mostly waits on them or on the disk, so it needs no
+    // core of its own. Beyond three, the writing thread and the disk are what limit.
+    const unsigned cores = std::max(2u, std::thread::hardware_concurrency());
+    // Started with the signals held, which they inherit: Ctrl-C then always reaches the
+    // thread that writes, and waits there until the file in hand is whole.
+    const SignalsHeld held;
+    for (unsigned i = 0; i < std::min(cores, 3u); ++i)
+        FThreads.emplace_back([this] { work(); });
+}
+
+DrawingThreads::~DrawingThreads() {
+    {
+        const std::lock_guard lock(FMutex);
+        FStopping = true;
+    }
+    FWake.notify_all();
+    for (std::thread& thread : FThreads)
+        thread.join();
+}
+
+std::future<Encoded> DrawingThreads::submit(DrawJob job, bool dryRun, bool hash) {
+    std::packaged_task<Encoded()> task(
+        [job = std::move(job), dryRun, hash] { return encode(job(), dryRun, hash); });
+    std::future<Encoded> result = task.get_future();
+    {
+        const std::lock_guard lock(FMutex);
+        FJobs.push_back(std::move(task));
+    }
+    FWake.notify_one();
+    return result;
+}
+
+void DrawingThreads::work() {
+    for (;;) {
+        std::packaged_task<Encoded()> task;
+        {
+            std::unique_lock lock(FMutex);
+            FWake.wait(lock, [this] { return FStopping || !FJobs.empty(); });
+            if (FJobs.empty())
+                return;
+            task = std::move(FJobs.front());
+            FJobs.pop_front();
+        }
+        task();
+    }
+}
+
+} // namespace quorvals

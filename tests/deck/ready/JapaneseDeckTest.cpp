@@ -1,0 +1,212 @@
+// Kanji decks: the romaji of readings, KANJIDIC2 as the reader sees it, and the ranks a deck
+// draws from, in a fixture and on Debian 12's kanjidic-xml.
+
+#include "commands/JapaneseCommand.h"
+#include "ready/KanjiDic.h"
+#include "ready/Romaji.h"
+#include "TempFolder.h"
+
+#include <gtest/gtest.h>
+#include <map>
+#include <set>
+#include <zlib.h>
+
+namespace quorvals {
+namespace {
+
+using test::TempFolder;
+
+TEST(Romaji, HepburnAsALearnerTypesIt) {
+    const struct {
+        const char16_t* kana;
+        const char* romaji;
+    } cases[] = {
+        {u"しんぶん", "shinbun"},
+        {u"きゃく", "kyaku"},
+        {u"しゃしん", "shashin"},
+        {u"ちゃ", "cha"},
+        {u"じょ", "jo"},
+        {u"ぢ", "ji"},
+        {u"づ", "zu"},
+        {u"を", "o"},
+        {u"ふつ", "futsu"},
+        {u"がっこう", "gakkou"},
+        {u"まっちゃ", "matcha"},
+        {u"きって", "kitte"},
+        {u"こんや", "kon'ya"},
+        {u"げんいん", "gen'in"},
+        {u"さんぽ", "sanpo"},
+        {u"キョウ", "kyou"},
+        {u"ジュウ", "juu"},
+        {u"コーヒー", "koohii"},
+        {u"ファ", "fa"},
+        {u"とお", "too"},
+        // What is not kana, or cannot be spelled, gives nothing.
+        {u"漢", ""},
+        {u"っ", ""},
+        {u"ーあ", ""},
+        {u"a", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(romajiOf(QString::fromUtf16(c.kana)).toStdString(), c.romaji)
+            << QString::fromUtf16(c.kana).toStdString();
+}
+
+TEST(Romaji, AKunReadingIsTheWholeWord) {
+    EXPECT_EQ(kunAnswerOf(u"おお.きい"), "ookii");
+    EXPECT_EQ(kunAnswerOf(u"あ.う"), "au");
+    EXPECT_EQ(kunAnswerOf(u"い.く"), "iku");
+    EXPECT_EQ(okuriganaOf(u"おお.きい"), "きい");
+    EXPECT_EQ(okuriganaOf(u"やま"), "");
+    EXPECT_EQ(kunAnswerOf(u"-び"), "bi");
+    EXPECT_EQ(kunAnswerOf(u"ひと-"), "hito");
+    EXPECT_EQ(kunAnswerOf(u"やま"), "yama");
+}
+
+void writeGzip(const std::string& path, const std::string& text) {
+    gzFile file = ::gzopen(path.c_str(), "wb");
+    ASSERT_NE(file, nullptr);
+    ASSERT_EQ(::gzwrite(file, text.data(), unsigned(text.size())), int(text.size()));
+    ::gzclose(file);
+}
+
+std::string character(const char* literal, const char* misc, const char* readings) {
+    return std::string("<character><literal>") + literal + "</literal><misc>" + misc +
+           "</misc><reading_meaning><rmgroup>" + readings +
+           "</rmgroup></reading_meaning></character>";
+}
+
+// Four kanji: 山 is frequent and of grade 1; 川 has no frequency; 出 is most frequent; 鬱 has
+// no kun reading and a meaning only in English.
+const std::string kKanjidic =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+    "<!DOCTYPE kanjidic2 [\n<!ELEMENT kanjidic2 (header,character*)>\n]>\n"
+    "<kanjidic2><header><file_version>4</file_version></header>\n" +
+    character("山", "<grade>1</grade><freq>131</freq><jlpt>4</jlpt>",
+              "<reading r_type=\"pinyin\">shan1</reading><reading r_type=\"ja_on\">サン</reading>"
+              "<reading r_type=\"ja_on\">セン</reading><reading r_type=\"ja_kun\">やま</reading>"
+              "<meaning>mountain</meaning><meaning m_lang=\"fr\">montagne</meaning>") +
+    character("川", "<grade>1</grade><jlpt>4</jlpt>",
+              "<reading r_type=\"ja_on\">セン</reading><reading r_type=\"ja_kun\">かわ</reading>"
+              "<meaning>stream</meaning><meaning>river</meaning>"
+              "<meaning m_lang=\"fr\">rivière</meaning>") +
+    character("出", "<grade>1</grade><freq>13</freq><jlpt>4</jlpt>",
+              "<reading r_type=\"ja_on\">シュツ</reading><reading r_type=\"ja_kun\">で.る</reading>"
+              "<meaning>exit</meaning><meaning m_lang=\"fr\">sortir</meaning>") +
+    character("鬱", "<grade>8</grade><freq>2000</freq><jlpt>1</jlpt>",
+              "<reading r_type=\"ja_on\">ウツ</reading><meaning>gloom (depression)</meaning>") +
+    "</kanjidic2>\n";
+
+std::vector<std::string> rows(const std::vector<RankedEntry>& ranked) {
+    std::vector<std::string> rows;
+    for (const RankedEntry& entry : ranked)
+        rows.push_back((entry.text + u' ' + entry.answer).toStdString());
+    return rows;
+}
+
+TEST(KanjiDic, RanksByFrequencyFiltersAndAnswersInEachForm) {
+    TempFolder folder;
+    writeGzip(folder / "kanjidic2.xml.gz", kKanjidic);
+    const std::vector<Kanji> kanjidic =
+        readKanjidic(QString::fromStdString(folder / "kanjidic2.xml.gz"));
+    ASSERT_EQ(kanjidic.size(), 4u);
+    EXPECT_EQ(kanjidic[0].on, (QStringList{"サン", "セン"}));
+
+    const auto ranked = [&](KanjiAnswer answer, int grade = 0, int jlpt = 0,
+                            const char* lang = "en") {
+        JapaneseRequest request;
+        request.answer = answer;
+        request.grade = grade;
+        request.jlpt = jlpt;
+        request.language = QString::fromLatin1(lang);
+        return rows(rankedKanji(kanjidic, request));
+    };
+    EXPECT_EQ(ranked(KanjiAnswer::Meaning),
+              (std::vector<std::string>{"出 exit", "山 mountain", "鬱 gloom", "川 river"}));
+    EXPECT_EQ(ranked(KanjiAnswer::On),
+              (std::vector<std::string>{"出 shutsu", "山 san", "鬱 utsu", "川 sen"}));
+    EXPECT_EQ(ranked(KanjiAnswer::Kun),
+              (std::vector<std::string>{"出る deru", "山 yama", "鬱 ", "川 kawa"}));
+    EXPECT_EQ(ranked(KanjiAnswer::Meaning, 1, 0, "fr"),
+              (std::vector<std::string>{"出 sortir", "山 montagne", "川 rivière"}));
+    EXPECT_EQ(ranked(KanjiAnswer::Meaning, 0, 1, "fr"), (std::vector<std::string>{"鬱 "}));
+}
+
+TEST(KanjiDic, KanjiAreDrawnInAJapaneseFaceWhereOneIsInstalled) {
+    EXPECT_EQ(japaneseFamilyOf({"DejaVu Sans", "IPAGothic", "Noto Sans CJK JP"}),
+              "Noto Sans CJK JP");
+    EXPECT_EQ(japaneseFamilyOf({"WenQuanYi Zen Hei", "Noto Sans CJK SC"}), "");
+}
+
+TEST(KanjiDic, AFileItCannotReadIsNamed) {
+    TempFolder folder;
+    writeGzip(folder / "other.xml.gz", "<?xml version=\"1.0\"?><jmdict></jmdict>");
+    writeGzip(folder / "broken.xml.gz", "<kanjidic2><character><literal>山</literal>");
+    const struct {
+        std::string path;
+        std::string reason;
+    } cases[] = {
+        {folder / "missing.xml.gz", "No such file or directory"},
+        {folder.path(), "not a regular file"},
+        {folder / "other.xml.gz", "not KANJIDIC2 (no kanjidic2 element)"},
+        {folder / "broken.xml.gz", "line 1: Premature end of document."},
+    };
+    for (const auto& c : cases) {
+        try {
+            readKanjidic(QString::fromStdString(c.path));
+            ADD_FAILURE() << "no error for " << c.path;
+        } catch (const std::runtime_error& error) {
+            EXPECT_EQ(std::string(error.what()),
+                      "Cannot read KANJIDIC2: " + c.path + ": " + c.reason +
+                          ". Debian's kanjidic-xml package installs it.");
+        }
+    }
+}
+
+// Debian 12's kanjidic-xml, as installed by tools/setup-debian.sh.
+TEST(KanjiDic, DebianFirstRanksInEachForm) {
+    const std::vector<Kanji> kanjidic = readKanjidic();
+    EXPECT_GT(kanjidic.size(), 13000u);
+    const auto first = [&](KanjiAnswer answer, int grade = 0, int jlpt = 0) {
+        JapaneseRequest request;
+        request.answer = answer;
+        request.grade = grade;
+        request.jlpt = jlpt;
+        const std::vector<std::string> all = rows(rankedKanji(kanjidic, request));
+        return std::vector<std::string>(all.begin(), all.begin() + 6);
+    };
+    EXPECT_EQ(first(KanjiAnswer::Meaning),
+              (std::vector<std::string>{"日 day", "一 one", "国 country", "会 meeting", "人 person",
+                                        "年 year"}));
+    EXPECT_EQ(first(KanjiAnswer::On), (std::vector<std::string>{"日 nichi", "一 ichi", "国 koku",
+                                                                "会 kai", "人 jin", "年 nen"}));
+    EXPECT_EQ(first(KanjiAnswer::Kun),
+              (std::vector<std::string>{"日 hi", "一 hito", "国 kuni", "会う au", "人 hito",
+                                        "年 toshi"}));
+    EXPECT_EQ(first(KanjiAnswer::Meaning, 2),
+              (std::vector<std::string>{"国 country", "会 meeting", "長 long", "同 same", "時 time",
+                                        "自 oneself"}));
+    EXPECT_EQ(
+        first(KanjiAnswer::On, 0, 4),
+        (std::vector<std::string>{"日 nichi", "一 ichi", "国 koku", "会 kai", "人 jin", "年 nen"}));
+    // The reviewed meanings stand where KANJIDIC2's first is not a learner's, and the first
+    // 300 ranks share none.
+    JapaneseRequest request;
+    const std::vector<RankedEntry> ranked = rankedKanji(kanjidic, request);
+    std::map<QString, QString> answers;
+    std::set<QString> shared;
+    for (std::size_t rank = 0; rank < 300; ++rank)
+        if (!answers.emplace(ranked[rank].text, ranked[rank].answer).second)
+            ADD_FAILURE() << ranked[rank].text.toStdString() << " twice";
+    for (const auto& [kanji, answer] : answers)
+        if (std::count_if(answers.begin(), answers.end(),
+                          [&](const auto& other) { return other.second == answer; }) > 1)
+            shared.insert(answer);
+    EXPECT_EQ(shared, (std::set<QString>{}));
+    for (const auto& [kanji, answer] :
+         {std::pair{"校", "school"}, {"対", "versus"}, {"相", "mutual"}, {"経", "pass through"}})
+        EXPECT_EQ(answers[QString::fromUtf8(kanji)].toStdString(), answer) << kanji;
+}
+
+} // namespace
+} // namespace quorvals
