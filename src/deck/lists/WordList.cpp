@@ -3,6 +3,7 @@
 #include "Cloze.h"
 #include "lists/ClozeText.h"
 #include "lists/FieldText.h"
+#include "lists/Spreadsheet.h"
 
 #include <algorithm>
 #include <map>
@@ -14,6 +15,9 @@
 #include <stdexcept>
 
 namespace quorvals {
+
+void readTextList(const QByteArray& bytes, Columns columns, const WordSink& each, bool spreadsheet);
+
 namespace {
 
 // The lines, counting from 1, that are not valid UTF-8. A line ends at CR, LF or CR LF, as the
@@ -245,12 +249,16 @@ private:
 
 } // namespace
 
-void readTextList(const QByteArray& bytes, Columns columns, const WordSink& each) {
+void readTextList(const QByteArray& bytes, Columns columns, const WordSink& each,
+                  bool spreadsheet) {
     const std::set<int> broken = linesNotUtf8(bytes);
     const qsizetype mark = bytes.startsWith("\xEF\xBB\xBF") ? 3 : 0;
+    // A spreadsheet's list has no header line of Anki's: its first record tells the separator.
+    spreadsheet = spreadsheet && !QByteArrayView(bytes).sliced(mark).startsWith("#");
+    bool firstRecord = spreadsheet;
 
     std::size_t entries = 0;
-    QChar separator = '\t';
+    QChar separator = spreadsheet ? spreadsheetSeparator(QByteArrayView(bytes).sliced(mark)) : '\t';
     bool html = false;
     bool anki = false; // a note export: its fields are read by its rules
     TextColumns fileColumns;
@@ -291,6 +299,15 @@ void readTextList(const QByteArray& bytes, Columns columns, const WordSink& each
         QStringList fields = reader.fields(separator);
         if (fields.join(QString()).trimmed().isEmpty())
             continue;
+        if (spreadsheet) // a cell's line breaks as the text's
+            for (QString& field : fields)
+                field.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+        if (std::exchange(firstRecord, false) &&
+            (columns.header == Columns::Header::Yes ||
+             (columns.header == Columns::Header::Guess && isHeaderRow(fields, columns)))) {
+            fileColumns.setLabels(fields);
+            continue;
+        }
         if (!wanted)
             wanted = fileColumns.resolve(columns);
         ++entries;
@@ -333,6 +350,10 @@ void readTextList(const QByteArray& bytes, Columns columns, const WordSink& each
     }
     if (entries == 0)
         throw std::runtime_error("no entries: every line is blank or a comment");
+}
+
+void readTextList(const QByteArray& bytes, Columns columns, const WordSink& each) {
+    readTextList(bytes, columns, each, false);
 }
 
 WordList readTextList(const QByteArray& bytes, Columns columns) {
@@ -565,7 +586,8 @@ void readWordList(const QString& name, const QByteArray& file, Columns columns, 
         for (WordEntry& entry : readKvtml(file, columns, choice))
             each(std::move(entry));
     } else {
-        readTextList(bytes, columns, each);
+        readTextList(bytes, columns, each,
+                     name.endsWith(QLatin1String(".csv"), Qt::CaseInsensitive));
     }
 }
 

@@ -27,6 +27,8 @@ struct Columns {
     Column text = 1;
     Column answer = 2;
     bool given = false;
+    // Whether a spreadsheet's first row names the columns: told by its cells unless given.
+    enum class Header { Guess, Yes, No } header = Header::Guess;
 };
 
 struct WordEntry {

@@ -227,6 +227,40 @@ TEST(WordList, AnkiExportClozeNotesAndBrackets) {
                       {7, "x[n]", "a[0]"}});
 }
 
+// Lists as LibreOffice Calc and Excel save them: no header line of Anki's, the separator told
+// by the first record, RFC 4180 quoting, a byte order mark and CR LF; a first row that names
+// the columns is no card.
+TEST(WordList, SpreadsheetsReadAsTheySaveThem) {
+    const QByteArray calc = "\xEF\xBB\xBF"
+                            "Front;Back\r\n"
+                            "\"Paris; France\";paris\r\n"
+                            "\"The \"\"Big\"\" Apple\";\"new york\"\r\n"
+                            "\"two\r\nlines\";two\r\n";
+    expectList(readWordList("calc.csv", calc, {}), {{2, "Paris; France", "paris"},
+                                                    {3, "The \"Big\" Apple", "new york"},
+                                                    {4, "two\nlines", "two"}});
+    const QByteArray excel = "cat,Katze\r\ndog,Hund\r\n";
+    expectList(readWordList("excel.csv", excel, {}), {{1, "cat", "Katze"}, {2, "dog", "Hund"}});
+    const QByteArray named = "Term\tDefinition\tNotes\nhund\tdog\tx\n";
+    expectList(readWordList("named.csv", named, {}), {{2, "hund", "dog"}});
+    // Told otherwise: the first row is a card, or names the columns.
+    Columns noHeader;
+    noHeader.header = Columns::Header::No;
+    expectList(readWordList("named.csv", named, noHeader),
+               {{1, "Term", "Definition"}, {2, "hund", "dog"}});
+    Columns header(Column(QStringLiteral("katze")), Column(QStringLiteral("cat")));
+    header.header = Columns::Header::Yes;
+    expectList(readWordList("excel.csv", excel, header), {{2, "Hund", "dog"}});
+    // The header names that --columns gives count as names.
+    expectList(
+        readWordList("swap.csv", "Hanzi,Meaning,Level\n水,water,1\n",
+                     Columns(Column(QStringLiteral("Meaning")), Column(QStringLiteral("Hanzi")))),
+        {{2, "water", "水"}});
+    // Anki's export saved as .csv keeps its own headers.
+    expectList(readWordList("anki.csv", "#separator:tab\nFront,x\tback\n", {}),
+               {{2, "Front,x", "back"}});
+}
+
 TEST(WordList, ReadsKvtmlTranslationsByLanguage) {
     const QByteArray file = dataFile("travel.kvtml");
     expectList(readWordList("travel.kvtml", file, {}),
