@@ -100,6 +100,45 @@ TEST(RoundTrip, WordsFromAnkiNoteExportsWithTheirColumnsAndMedia) {
     EXPECT_EQ(QColor(read.imageByName.at("5.vlc.bmp").pixel(48, 44)), QColor(255, 128, 0));
 }
 
+// Mnemosyne's tab-separated export: HTML in plain lines, its images in its media folder; a
+// --media that no field uses is refused, never passed over.
+TEST(RoundTrip, WordsFromMnemosyneTabSeparatedExport) {
+    test::ensureGuiApplication();
+    TempFolder folder;
+    folder.write("mnemosyne.txt", "<b>Hund</b><br>der\tdog\n"
+                                  "<img src=\"cone.png\">\tcone\n"
+                                  "1 < 2\tless\n");
+    folder.write("plain.txt", "Hund\tdog\n");
+    std::filesystem::create_directory(folder / "media");
+    QImage cone(32, 32, QImage::Format_ARGB32);
+    cone.fill(QColor(255, 128, 0));
+    ASSERT_TRUE(cone.save(QString::fromStdString(folder / "media/cone.png")));
+    const QString media = QString::fromStdString(folder / "media");
+    const test::Run run = test::runDeck({"words", "--dry-run", "--media", media,
+                                         QString::fromStdString(folder / "mnemosyne.txt"),
+                                         QString::fromStdString(folder / "deck")});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.out, folder / "deck/1.dog.bmp  Hund der\n" +
+                           folder / "deck/2.cone.bmp  cone.png\n" +
+                           folder / "deck/3.less.bmp  1 < 2\n" + "Would make 3 pictures in " +
+                           folder / "deck" + " (numbers 1 to 3)\n");
+    const test::Run unused =
+        test::runDeck({"words", "--media", media, QString::fromStdString(folder / "plain.txt"),
+                       QString::fromStdString(folder / "deck")});
+    EXPECT_EQ(unused.exitCode, 2);
+    EXPECT_NE(
+        unused.err.find("is given, but no field of " + folder / "plain.txt" + " names an image"),
+        std::string::npos)
+        << unused.err;
+    // Its .cards export is no list, and the message says what to give instead.
+    folder.write("deck.cards", std::string("PK\x03\x04"
+                                           "cards.xml"));
+    const test::Run cards = test::runDeck({"words", QString::fromStdString(folder / "deck.cards"),
+                                           QString::fromStdString(folder / "deck")});
+    EXPECT_NE(cards.err.find("is a Mnemosyne export (.cards), not a word list"), std::string::npos)
+        << cards.err;
+}
+
 TEST(RoundTrip, WordsTakeColumnsByName) {
     TempFolder folder;
     const test::Run run = test::runDeck({"words", "--columns", "comment,1", data("hints.kvtml"),

@@ -26,12 +26,21 @@ int makeWordDeck(const WordsRequest& request) {
     // Read twice, the first time only to count: the progress line gives the whole, and no list
     // is ever held as entries, which take tens of times its bytes.
     int total = 0;
+    bool images = false;
     std::string choice;
     try {
-        readWordList(name, bytes, request.columns, &choice, [&](WordEntry&&) { ++total; });
+        readWordList(name, bytes, request.columns, &choice, [&](WordEntry&& entry) {
+            ++total;
+            images = images || !entry.images.isEmpty();
+        });
     } catch (const std::runtime_error& error) {
         throw std::runtime_error(placeName(request.list) + ": " + error.what());
     }
+    // A folder of images given for a list that names none is a mistake to say, not to pass over.
+    if (!request.media.empty() && !images)
+        throw std::runtime_error("--media " + request.media + " is given, but no field of " +
+                                 placeName(request.list) +
+                                 " names an image (as <img src=\"...\"> does)");
     CardPainter painter(request.font);
     WriteOptions options = request.options;
     options.lookalikes = !request.media.empty(); // drawn texts differ as their texts do

@@ -22,13 +22,13 @@ QChar spreadsheetSeparator(QByteArrayView bytes) {
 
 bool isHeaderRow(const QStringList& cells, const Columns& columns) {
     static const std::set<QString> names = {
-        "front",    "back",      "question", "answer",     "term",     "definition", "word",
-        "words",    "translation", "meaning", "text",      "picture",  "image",      "prompt",
-        "response", "card",      "notes",    "note",       "tags",     "hint",       "comment",
-        "example",  "reading",   "kanji",    "hanzi",      "pinyin",   "kana",       "native",
-        "foreign",  "english",   "german",   "french",     "spanish",  "italian",    "portuguese",
-        "chinese",  "japanese",  "korean",   "russian",    "dutch",    "latin",      "deutsch",
-        "français", "español",   "side 1",   "side 2",     "category", "source",     "target"};
+        "front",    "back",        "question", "answer",  "term",     "definition", "word",
+        "words",    "translation", "meaning",  "text",    "picture",  "image",      "prompt",
+        "response", "card",        "notes",    "note",    "tags",     "hint",       "comment",
+        "example",  "reading",     "kanji",    "hanzi",   "pinyin",   "kana",       "native",
+        "foreign",  "english",     "german",   "french",  "spanish",  "italian",    "portuguese",
+        "chinese",  "japanese",    "korean",   "russian", "dutch",    "latin",      "deutsch",
+        "français", "español",     "side 1",   "side 2",  "category", "source",     "target"};
     // The names --columns gives, found in the row, make it the header whatever else it holds.
     const auto holds = [&](const Column& column) {
         return !column.name.isEmpty() && cells.contains(column.name, Qt::CaseInsensitive);

@@ -187,9 +187,18 @@ struct ReadField {
     std::string onlyMedia; // "an image", "a sound" when that is all it holds
 };
 
+// Markup as Mnemosyne's tab-separated export and other programs write it into plain lists: a
+// field with such a tag is HTML, where "1 < 2" stays text.
+bool holdsMarkup(const QString& field) {
+    static const QRegularExpression tag(
+        QStringLiteral("<(?:b|i|u|s|br|img|span|div|p|font|sub|sup|em|strong|hr)(?:\\s[^>]*)?/?>"),
+        QRegularExpression::CaseInsensitiveOption);
+    return field.contains('<') && tag.match(field).hasMatch();
+}
+
 ReadField readField(const QString& field, bool html, bool anki) {
     ReadField read;
-    if (html)
+    if (html || (!anki && holdsMarkup(field)))
         read.content = fieldContentOfHtml(field);
     else if (anki)
         read.content = fieldContentOfText(field);
