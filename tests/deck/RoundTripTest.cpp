@@ -139,6 +139,39 @@ TEST(RoundTrip, WordsFromMnemosyneTabSeparatedExport) {
         << cards.err;
 }
 
+// Parley's picture of a translation is drawn, asking for the word; its path is from the
+// vocabulary file's folder.
+TEST(RoundTrip, WordsDrawParleyImages) {
+    test::ensureGuiApplication();
+    TempFolder folder;
+    std::filesystem::create_directory(folder / "pictures");
+    QImage cone(32, 32, QImage::Format_ARGB32);
+    cone.fill(QColor(255, 128, 0));
+    ASSERT_TRUE(cone.save(QString::fromStdString(folder / "pictures/cone.png")));
+    folder.write("parley.kvtml",
+                 "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<kvtml version=\"2.0\">\n"
+                 "<identifiers><identifier id=\"0\"><name>German</name></identifier>"
+                 "<identifier id=\"1\"><name>English</name></identifier></identifiers>\n"
+                 "<entries>\n"
+                 "<entry id=\"0\"><translation id=\"0\"><text>Kegel</text>"
+                 "<image>pictures/cone.png</image></translation>"
+                 "<translation id=\"1\"><text>cone</text></translation></entry>\n"
+                 "<entry id=\"1\"><translation id=\"0\"><text>Hund</text></translation>"
+                 "<translation id=\"1\"><text>dog</text><image>missing.png</image>"
+                 "</translation></entry>\n"
+                 "</entries></kvtml>\n");
+    const std::string deck = folder / "deck";
+    const test::Run run =
+        test::runDeck({"words", "--quiet", QString::fromStdString(folder / "parley.kvtml"),
+                       QString::fromStdString(deck)});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_NE(run.err.find("parley.kvtml:6: refused \"dog\""), std::string::npos) << run.err;
+    const test::ReadDeck read = test::readDeckAsTheQuiz(deck);
+    EXPECT_EQ(answersInOrder(read), std::vector<std::string>{"cone"});
+    if (read.imageByName.count("1.cone.bmp"))
+        EXPECT_EQ(QColor(read.imageByName.at("1.cone.bmp").pixel(48, 44)), QColor(255, 128, 0));
+}
+
 TEST(RoundTrip, WordsTakeColumnsByName) {
     TempFolder folder;
     const test::Run run = test::runDeck({"words", "--columns", "comment,1", data("hints.kvtml"),

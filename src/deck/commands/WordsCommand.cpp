@@ -9,6 +9,9 @@
 #include "PictureRules.h"
 #include "writing/DeckWriter.h"
 
+#include <QDir>
+#include <QFileInfo>
+#include <QUrl>
 #include <stdexcept>
 #include <sys/stat.h>
 
@@ -31,7 +34,7 @@ int makeWordDeck(const WordsRequest& request) {
     try {
         readWordList(name, bytes, request.columns, &choice, [&](WordEntry&& entry) {
             ++total;
-            images = images || !entry.images.isEmpty();
+            images = images || (!entry.images.isEmpty() && !entry.imagesBesideList);
         });
     } catch (const std::runtime_error& error) {
         throw std::runtime_error(placeName(request.list) + ": " + error.what());
@@ -55,6 +58,20 @@ int makeWordDeck(const WordsRequest& request) {
                                entry.problem.empty() ? "the answer is empty" : entry.problem);
         } else if (!entry.problem.empty()) {
             writer.refuse(where, answer, entry.problem);
+        } else if (!entry.images.isEmpty() && entry.imagesBesideList) {
+            // Parley names a picture by a path from the vocabulary file's folder, or a file URL.
+            QString image = entry.images.front();
+            if (image.startsWith(QLatin1String("file://")))
+                image = QUrl(image).toLocalFile();
+            const std::string path = image.startsWith('/')
+                                         ? image.toStdString()
+                                         : QFileInfo(QString::fromStdString(request.list))
+                                               .dir()
+                                               .filePath(image)
+                                               .toStdString();
+            writer.add(
+                where, answer, [&] { return DrawJob([path] { return drawImageFile(path); }); },
+                image);
         } else if (!entry.images.isEmpty()) {
             // A field names a file of the media folder, never a path of its own.
             const QString& image = entry.images.front();

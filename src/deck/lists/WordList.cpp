@@ -389,6 +389,7 @@ struct KvtmlEntry {
     bool blank = true; // no text in any language, wanted or not
     std::map<int, QString> texts;
     std::map<int, QString> comments;
+    std::map<int, QString> images; // Parley's picture of a translation, as the file names it
 };
 
 class KvtmlLanguages {
@@ -508,6 +509,8 @@ WordList readKvtml(const QByteArray& bytes, Columns columns, std::string* choice
                     collecting = &entries.back().texts[translation];
                 else if (name == QLatin1String("comment") && translation == 0)
                     collecting = &entries.back().comments[0];
+                else if (name == QLatin1String("image"))
+                    collecting = &entries.back().images[translation];
             } else if (depth == 3 && path[1] == QLatin1String("e") &&
                        (name == QLatin1String("o") || name == QLatin1String("t"))) {
                 const int id = name == QLatin1String("o") ? 0 : std::max(1, nextOldStyle);
@@ -575,6 +578,15 @@ WordList readKvtml(const QByteArray& bytes, Columns columns, std::string* choice
         if (entry.blank) // as a blank line in a text list: KWordQuiz keeps empty rows
             continue;
         WordEntry word{entry.line, textOf(entry, textId), textOf(entry, answerId), {}, {}};
+        // A translation's picture is drawn in place of the text, asking for the word: the text's
+        // own picture, else the answer's.
+        for (const int id : {std::max(textId, 0), answerId})
+            if (const auto image = entry.images.find(id); word.images.isEmpty() &&
+                                                          image != entry.images.end() &&
+                                                          !image->second.trimmed().isEmpty()) {
+                word.images = {image->second.trimmed()};
+                word.imagesBesideList = true;
+            }
         if (word.answer.isEmpty())
             word.problem = missingLanguage(answerId, languages);
         else if (word.text.isEmpty() && textId == -1)

@@ -37,6 +37,8 @@ struct WordEntry {
     QString answer;
     std::string problem; // why the line gives no picture, or empty
     QStringList images;  // the images the text's field shows, as named in it
+    // The images are files beside the list (a vocabulary file's <image>), not in --media.
+    bool imagesBesideList = false;
 };
 
 using WordList = std::vector<WordEntry>; // in the order of the file
