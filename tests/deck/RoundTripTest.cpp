@@ -201,7 +201,8 @@ std::string installedFile(const std::vector<std::string>& candidates) {
 TEST(RoundTrip, WordsFromKdesOwnVocabularyFiles) {
     const std::string animals = installedFile(
         {"/usr/share/apps/kvtml/en/animals.kvtml", "/usr/share/kde4/apps/kvtml/en/animals.kvtml"});
-    const std::string examples = installedFile({"/usr/share/doc/kwordquiz/examples"});
+    const std::string examples =
+        installedFile({"/usr/share/kwordquiz/examples", "/usr/share/doc/kwordquiz/examples"});
     if (animals.empty() || examples.empty())
         GTEST_SKIP() << "kdeedu-kvtml-data or kwordquiz is not installed";
     const std::string kvtml = std::filesystem::path(animals).parent_path().parent_path();
@@ -238,6 +239,9 @@ TEST(RoundTrip, WordsFromKdesOwnVocabularyFiles) {
         EXPECT_EQ(int(test::readDeckAsTheQuiz(folder / quiz.file).answerByName.size()), quiz.made)
             << quiz.file << run.err;
     }
+    // Fill-in-the-blank asks for the bracketed words, as KWordQuiz does.
+    EXPECT_EQ(answersInOrder(test::readDeckAsTheQuiz(folder / "fill_in_the_blank.kvtml")).front(),
+              "die Zeitung");
     EXPECT_EQ(words(examples + "/us_states_and_capitals.kvtml", "states").err,
               examples + "/us_states_and_capitals.kvtml:195: refused \"St. Paul\": the answer "
                          "holds \".\"; the quiz would ask only for the text before it\n");

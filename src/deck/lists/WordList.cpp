@@ -444,6 +444,23 @@ std::string missingLanguage(int id, const KvtmlLanguages& languages) {
            (name.isEmpty() ? std::string() : " (" + name.toStdString() + ")");
 }
 
+// KWordQuiz's fill-in-the-blank: the answer's [bracketed] words are what is typed, the rest of
+// its sentence is shown with a gap where they were, under the question.
+void fillInTheBlank(WordEntry& word) {
+    static const QRegularExpression blank(QStringLiteral("\\[([^\\[\\]]*\\S[^\\[\\]]*)\\]"));
+    if (!word.answer.contains('['))
+        return;
+    QStringList blanks;
+    QString sentence = word.answer;
+    for (auto match = blank.globalMatch(word.answer); match.hasNext();)
+        blanks.append(match.next().captured(1).trimmed());
+    if (blanks.isEmpty())
+        return;
+    sentence.replace(blank, QStringLiteral("[...]"));
+    word.text = word.text.isEmpty() ? sentence : word.text + "\n" + sentence;
+    word.answer = blanks.join(QLatin1String(", "));
+}
+
 } // namespace
 
 WordList readKvtml(const QByteArray& bytes, Columns columns, std::string* choice) {
@@ -578,6 +595,7 @@ WordList readKvtml(const QByteArray& bytes, Columns columns, std::string* choice
         if (entry.blank) // as a blank line in a text list: KWordQuiz keeps empty rows
             continue;
         WordEntry word{entry.line, textOf(entry, textId), textOf(entry, answerId), {}, {}};
+        fillInTheBlank(word);
         // A translation's picture is drawn in place of the text, asking for the word: the text's
         // own picture, else the answer's.
         for (const int id : {std::max(textId, 0), answerId})

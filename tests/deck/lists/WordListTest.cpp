@@ -261,6 +261,21 @@ TEST(WordList, SpreadsheetsReadAsTheySaveThem) {
                {{2, "Front,x", "back"}});
 }
 
+// KWordQuiz's fill-in-the-blank: the bracketed words are asked for, the sentence drawn with a
+// gap under the question; brackets with nothing in them are text.
+TEST(WordList, KvtmlFillInTheBlank) {
+    const QByteArray file =
+        "<?xml version=\"1.0\"?>\n<kvtml version=\"2.0\"><entries>\n"
+        "<entry id=\"0\"><translation id=\"0\"><text>kids like ice-cream</text></translation>"
+        "<translation id=\"1\"><text>Kinder mögen [Eis]</text></translation></entry>\n"
+        "<entry id=\"1\"><translation id=\"0\"><text>x</text></translation>"
+        "<translation id=\"1\"><text>[ein] [Porsche] und []</text></translation></entry>\n"
+        "</entries></kvtml>\n";
+    expectList(readWordList("blanks.kvtml", file, {}),
+               {{3, "kids like ice-cream\nKinder mögen [...]", "Eis"},
+                {4, "x\n[...] [...] und []", "ein, Porsche"}});
+}
+
 TEST(WordList, ReadsKvtmlTranslationsByLanguage) {
     const QByteArray file = dataFile("travel.kvtml");
     expectList(readWordList("travel.kvtml", file, {}),
