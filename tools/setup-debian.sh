@@ -34,6 +34,8 @@ test=(
     xvfb                              # the end-to-end tests: a real X server
     xauth                             # the end-to-end tests
     xdotool                           # the end-to-end tests: key presses
+    ibus                              # the input-method test: a real input method
+    ibus-libpinyin                    # the input-method test: pinyin composing 水
     x11-apps                          # the end-to-end tests: screenshots (xwd)
     python3                           # the end-to-end test reads the screen
     bc                                # the launch timing

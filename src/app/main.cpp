@@ -5,6 +5,7 @@
 #include "RandomSource.h"
 
 #include <QApplication>
+#include <QIcon>
 
 int main(int argc, char** argv) {
     quorvals::SeededRandom random(quorvals::SeededRandom::seedFromClock());
@@ -13,7 +14,13 @@ int main(int argc, char** argv) {
     char* toolkitArgv[] = {argc > 0 ? argv[0] : nullptr, nullptr};
     QApplication application(toolkitArgc, toolkitArgv);
     // Wayland desktops match the window to its menu entry by this name.
-    QGuiApplication::setDesktopFileName(QStringLiteral("org.quorvals.Quorvals"));
+    const QString appId = QStringLiteral("org.quorvals.Quorvals");
+    QGuiApplication::setDesktopFileName(appId);
+    // X11 window managers take the icon from the window itself. The installed one is found by
+    // the icon theme, or beside the program when it is installed where the desktop does not look.
+    QIcon::setThemeSearchPaths(QIcon::themeSearchPaths() << QCoreApplication::applicationDirPath() +
+                                                                QStringLiteral("/../share/icons"));
+    QApplication::setWindowIcon(QIcon::fromTheme(appId));
     const quorvals::ExitOnSignals exitOnSignals;
 
     quorvals::Folder folder = quorvals::Folder::current();

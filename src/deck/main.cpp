@@ -12,6 +12,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <map>
 #include <QGuiApplication>
 #include <set>
@@ -54,7 +55,7 @@ DIR; DIR is created when missing; nothing is overwritten and scores.txt is never
       --font FAMILY     as for words
   anki --list PACKAGE   the package's decks, note types, their fields and card counts
   chinese DIR           the most frequent Chinese characters, from the Unihan database of
-                        the unicode-data package (see docs/decks.md for every rule)
+                        the unicode-data package (the guide below has every rule)
       --first N         start at rank N (default 1)
       --count M         make M pictures (default 100), passing over the characters it cannot
                         ask: one line names them
@@ -114,7 +115,25 @@ Examples:
 
 Exit status: 0 done, 1 something refused (or check found a problem), 2 bad usage or input.
 --version shows the version, --help this text.
+Every subcommand, option, answer rule and data source, with its licence, is in the guide:
+  @GUIDE@
 )";
+
+// The guide as installed beside this program, wherever it was installed.
+std::string guidePath() {
+    std::error_code error;
+    const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
+    if (error)
+        return QUORVALS_GUIDE;
+    return (self.parent_path() / QUORVALS_GUIDE_FROM_BINDIR).lexically_normal();
+}
+
+void printHelp(std::FILE* to) {
+    std::string help = kHelp;
+    const std::string placeholder = "@GUIDE@";
+    help.replace(help.find(placeholder), placeholder.size(), guidePath());
+    std::fputs(help.c_str(), to);
+}
 
 class UsageError : public std::runtime_error {
 public:
@@ -361,7 +380,7 @@ int main(int argc, char** argv) {
         ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
     const std::string command = argc > 1 ? argv[1] : "";
     if (command.empty() || command == "--help" || command == "-h" || command == "help") {
-        std::fputs(kHelp, command.empty() ? stderr : stdout);
+        printHelp(command.empty() ? stderr : stdout);
         return command.empty() ? kUsageError : 0;
     }
     if (command == "--version") {
@@ -370,7 +389,7 @@ int main(int argc, char** argv) {
     }
     for (int i = 2; i < argc; ++i)
         if (std::string(argv[i]) == "--help" || std::string(argv[i]) == "-h") {
-            std::fputs(kHelp, stdout);
+            printHelp(stdout);
             return 0;
         }
     const std::map<std::string, int (*)(int, char**)> commands = {
@@ -394,6 +413,9 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "%s%s%s\n", named ? "" : file.c_str(), named ? "" : ": ",
                      qPrintable(message));
     });
+    // fontconfig names and orders the fonts in the locale's language: in one language for all,
+    // the same command draws the same pictures under any locale.
+    ::setenv("FC_LANG", "en", 1);
     QGuiApplication application(argc, argv);
     try {
         return found->second(argc, argv);

@@ -19,6 +19,9 @@ public:
 
 using ChoiceButtons = std::array<ChoiceButton*, 4>;
 
+// The caption the choice buttons are designed with, before any question is composed.
+inline constexpr const char* kDesignCaption = "Button1";
+
 // Everything the engine does to the window goes through these operations.
 class QuizControls {
 public:
@@ -28,6 +31,8 @@ public:
     // Shows the picture in the file of that name in the folder; on failure throws QuizError and
     // keeps the old picture.
     virtual void loadPicture(const Folder& folder, const std::string& name) = 0;
+    // Takes the picture away: the box shows the window's background, as before the first one.
+    virtual void showNoPicture() = 0;
     virtual std::string guessText() const = 0;
     virtual void clearGuess() = 0;
     virtual void setColorRed() = 0;

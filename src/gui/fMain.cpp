@@ -8,7 +8,10 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <QAccessibleWidget>
 #include <QApplication>
+#include <QInputMethod>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPainter>
@@ -35,6 +38,13 @@ QPushButton* makeButton(QWidget* parent, const char* name, const QString& captio
 
 QColor buttonFace() {
     return QApplication::palette().color(QPalette::Button);
+}
+
+// A plain widget as a window reads as a filler; screen readers look for an application's frame.
+QAccessibleInterface* accessibleWindow(const QString&, QObject* object) {
+    if (auto* form = qobject_cast<TForm1*>(object))
+        return new QAccessibleWidget(form, QAccessible::Window);
+    return nullptr;
 }
 
 } // namespace
@@ -69,6 +79,8 @@ bool PushChoiceButton::isVisible() const {
 TForm1::TForm1(Folder folder, RandomSource& random, ErrorReporter reportError, QWidget* parent)
     : QWidget(parent), FReportError(reportError ? std::move(reportError) : ErrorBox::show),
       FColor(buttonFace()), FEngine(std::move(folder), *this, random) {
+    static const bool installed = (QAccessible::installFactory(accessibleWindow), true);
+    (void)installed;
     createComponents();
     report([this] { FormCreate(); });
     focusFirstVisibleControl();
@@ -92,7 +104,7 @@ void TForm1::createComponents() {
     Image1->setGeometry(24, 8, kPictureWidth, kPictureHeight);
     Image1->setAccessibleName(tr("Picture to name"));
 
-    const QString design = QStringLiteral("Button1");
+    const QString design = QLatin1String(kDesignCaption);
     Button1 = makeButton(this, "Button1", design, {8, 136, 169, 25});
     Button2 = makeButton(this, "Button2", design, {8, 168, 169, 25});
     Button3 = makeButton(this, "Button3", design, {8, 200, 169, 25});
@@ -115,6 +127,7 @@ void TForm1::createComponents() {
     txtGuess->setObjectName(QStringLiteral("txtGuess"));
     txtGuess->setGeometry(8, 104, 137, 21);
     txtGuess->setAccessibleName(tr("Answer"));
+    txtGuess->installEventFilter(this);
 
     Button5 = makeButton(this, "Button5", QStringLiteral("Go"), {152, 104, 33, 25});
     Button5->setDefault(true);
@@ -139,17 +152,24 @@ void TForm1::keepOnScreen(QSize frame) {
     move(x, y);
 }
 
-void TForm1::report(const std::function<void()>& handler) {
+bool TForm1::report(const std::function<void()>& handler) {
     // No exception may cross Qt's event loop: every one ends in the error box.
-    QString message;
     try {
         handler();
-        return;
+        return true;
+    } catch (const SetAsideError& error) {
+        // Each picture set aside is told once, in the order met, then why the quiz has ended.
+        for (const std::string& message : error.messages())
+            reportMessage(textOfMessage(message));
     } catch (const std::exception& error) {
-        message = QString::fromStdString(error.what());
+        reportMessage(textOfMessage(error.what()));
     } catch (...) {
-        message = tr("An unexpected error occurred");
+        reportMessage(tr("An unexpected error occurred"));
     }
+    return false;
+}
+
+void TForm1::reportMessage(const QString& message) {
     // A player who started the quiz from a terminal or a launcher reads it there too.
     std::fprintf(stderr, "%s: %s\n", qPrintable(QCoreApplication::applicationName()),
                  qPrintable(ErrorBox::text(message)));
@@ -161,11 +181,49 @@ void TForm1::FormCreate() {
 }
 
 void TForm1::Button5Click() {
-    report([this] { FEngine.Button5Click(); });
+    commitComposition();
+    if (report([this] { FEngine.Button5Click(); }))
+        announceChoices();
+}
+
+void TForm1::announceChoices() {
+    // The choices appear where the focus is not, so a screen reader would not read them.
+    QStringList captions;
+    for (const PushChoiceButton& choice : FChoiceAdapters)
+        if (choice.isVisible())
+            captions << textOfName(choice.caption());
+    if (captions.isEmpty() || FEngine.composer().ended())
+        return; // right: a new picture, announced as it loads; or none left to ask
+    FAnnouncer->alert(captions.size() == 4 ? tr("Wrong answer. Type it again or choose one of: %1")
+                                                 .arg(captions.join(QLatin1String(", ")))
+                                           : tr("Wrong again. Type or choose the answer left: %1")
+                                                 .arg(captions.join(QLatin1String(", "))));
 }
 
 void TForm1::Button1Click(const ChoiceButton& sender) {
+    commitComposition();
     report([this, &sender] { FEngine.Button1Click(sender); });
+}
+
+bool TForm1::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == txtGuess && event->type() == QEvent::InputMethod)
+        FComposition = static_cast<QInputMethodEvent*>(event)->preeditString();
+    return QWidget::eventFilter(watched, event);
+}
+
+void TForm1::commitComposition() {
+    // A click on Go or a choice leaves the focus in the answer box, so nothing else would end
+    // the composition: what shows there is what the learner means to answer.
+    if (FComposition.isEmpty())
+        return;
+    QGuiApplication::inputMethod()->commit();
+    if (!FComposition.isEmpty()) {
+        // The input method kept it (or none is running): take the text as shown.
+        QInputMethodEvent commit;
+        commit.setCommitString(FComposition);
+        QApplication::sendEvent(txtGuess, &commit);
+        QGuiApplication::inputMethod()->reset();
+    }
 }
 
 void TForm1::timerResetColorTimer() {
@@ -201,6 +259,10 @@ void TForm1::keyPressEvent(QKeyEvent* event) {
 void TForm1::loadPicture(const Folder& folder, const std::string& name) {
     Image1->setPicture(loadPictureFile(folder, name, Image1->size()));
     FAnnouncer->announce(tr("New picture"));
+}
+
+void TForm1::showNoPicture() {
+    Image1->setPicture(QImage());
 }
 
 std::string TForm1::guessText() const {

@@ -33,7 +33,7 @@ private:
     void showCaption();
 
     QPushButton* FButton = nullptr;
-    std::string FCaption = "Button1";
+    std::string FCaption = kDesignCaption;
 };
 
 // The quiz window: a thin layer that carries out the engine's control operations on Qt widgets
@@ -49,6 +49,7 @@ public:
     QColor backgroundColor() const { return FColor; }
 
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 
@@ -61,11 +62,17 @@ private:
     void Button1Click(const ChoiceButton& sender);
     void timerResetColorTimer();
     void focusFirstVisibleControl();
-    void report(const std::function<void()>& handler);
+    void commitComposition();
+    // After a wrong typed answer: the choices it leaves, and what to do next.
+    void announceChoices();
+    // Runs an event's handler; false when it raised an error, which the error box has told.
+    bool report(const std::function<void()>& handler);
+    void reportMessage(const QString& message);
 
     // The engine's view of the controls.
     ChoiceButton& choiceButton(int index) override { return FChoiceAdapters.at(index); }
     void loadPicture(const Folder& folder, const std::string& name) override;
+    void showNoPicture() override;
     std::string guessText() const override;
     void clearGuess() override;
     void setColorRed() override;
@@ -82,6 +89,7 @@ private:
     std::array<PushChoiceButton, 4> FChoiceAdapters;
     Announcer* FAnnouncer = nullptr;
     ErrorReporter FReportError;
+    QString FComposition; // what an input method is composing in the answer box
     QColor FColor;
     QuizEngine FEngine;
 };

@@ -1,5 +1,7 @@
 #include "CaseFold.h"
 
+#include "PictureRules.h"
+
 #include <algorithm>
 #include <QString>
 #include <QStringDecoder>
@@ -36,8 +38,11 @@ std::string caseFoldKey(std::string_view name) {
         return asciiFold(name);
     QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     const QString text = decoder.decode(QByteArrayView(name.data(), qsizetype(name.size())));
-    if (decoder.hasError())
-        return asciiFold(name);
+    if (decoder.hasError()) {
+        // Read as Windows-1252, as the name shows, so that Ä meets ä as on Windows. The mark,
+        // a byte UTF-8 never holds, keeps such names apart from UTF-8 ones of the same text.
+        return '\xff' + textOfName(name).toCaseFolded().toStdString();
+    }
     return text.toCaseFolded().toStdString();
 }
 

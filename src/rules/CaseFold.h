@@ -8,8 +8,8 @@
 
 namespace quorvals {
 
-// Names meet when their keys are equal: ASCII letters always fold; in names that are valid UTF-8
-// every cased letter folds; any other byte stands for itself.
+// Names meet when their keys are equal: every cased letter folds, of the text a name's bytes
+// stand for (textOfName). A name that is not UTF-8 meets only another such name.
 std::string caseFoldKey(std::string_view name);
 
 bool equalIgnoringCase(std::string_view a, std::string_view b);

@@ -1,5 +1,6 @@
 #include "PictureRules.h"
 
+#include <algorithm>
 #include <QString>
 #include <QStringDecoder>
 
@@ -31,6 +32,19 @@ QString textOfName(std::string_view bytes) {
             QChar(byte >= 0x80 && byte < 0xA0 ? kWindows1252High[byte - 0x80] : char16_t(byte));
     }
     return windows;
+}
+
+QString textOfMessage(std::string_view bytes) {
+    QString text;
+    std::size_t from = 0;
+    while (from <= bytes.size()) {
+        const std::size_t end = std::min(bytes.find_first_of("/\"", from), bytes.size());
+        text += textOfName(bytes.substr(from, end - from));
+        if (end < bytes.size())
+            text += QLatin1Char(bytes[end]);
+        from = end + 1;
+    }
+    return text;
 }
 
 bool typedAnswerMatches(std::string_view typed, std::string_view answer) {

@@ -24,6 +24,10 @@ inline bool canHaveScoreLine(std::string_view pictureName) {
 // The text a name's bytes stand for, to show and to compare: UTF-8 where they are valid UTF-8,
 // else Windows-1252, the code page of names from Windows, as zip archives still carry them.
 QString textOfName(std::string_view bytes);
+// A message that may carry paths and names (an error's): each part between "/" and "\"" read as
+// textOfName reads it, so that a name reads there as on its choice button and the rest of the
+// message as UTF-8.
+QString textOfMessage(std::string_view bytes);
 
 // Whether a typed answer, or a choice's caption, is the answer: the same bytes, or the same text
 // (textOfName) once both are in Unicode normalisation form C, so that a name stored decomposed,

@@ -52,6 +52,8 @@ def window():
 if not wait_until(lambda: window() is not None):
     fail("no window \"Chinese Quorvals\" in the accessibility tree")
 frame = window()
+if frame.getRoleName() != "frame":
+    fail("the window's role is %s, not frame" % frame.getRoleName())
 children = [frame[i] for i in range(frame.childCount)]
 choices = [c for c in children if c.getRoleName() == "push button" and c.name != "Go"]
 go = next(c for c in children if c.name == "Go")
@@ -74,14 +76,17 @@ for attempt in range(12):
     go.queryAction().doAction(0)
     if not wait_until(lambda: all(showing(c) and c.name for c in choices)):
         fail("the choices did not come up with their names")
+    offered = "Wrong answer. Type it again or choose one of: " + ", ".join(c.name for c in choices)
+    if not wait_until(lambda: heard) or heard != [offered]:
+        fail("the wrong answer was announced as %s, not %s" % (heard, [offered]))
     choices[0].queryAction().doAction(0)
-    if not wait_until(lambda: heard):
+    if not wait_until(lambda: len(heard) > 1):
         fail("a choice was taken and nothing was announced")
-    if heard == ["Wrong choice"]:
-        print("a wrong choice was announced")
+    if heard[1:] == ["Wrong choice"]:
+        print("a wrong answer was announced with the choices, and a wrong choice")
         break
-    if heard != ["New picture"]:
-        fail("a choice was announced as %s" % heard)
+    if heard[1:] != ["New picture"]:
+        fail("a choice was announced as %s" % heard[1:])
 else:
     fail("no wrong choice in 12 tries")
 
@@ -93,6 +98,11 @@ if not wait_until(lambda: [showing(c) for c in choices].count(True) == 1):
 right = next(c for c in choices if showing(c))
 if not right.name or any(c.name for c in choices if c is not right):
     fail("names of the narrowed choices: %s" % [c.name for c in choices])
+left = "Wrong again. Type or choose the answer left: " + right.name
+if not wait_until(lambda: heard) or heard != [left]:
+    fail("the narrowing was announced as %s, not %s" % (heard, [left]))
+print("the narrowing was announced with the answer left")
+del heard[:]
 right.queryAction().doAction(0)
 if not wait_until(lambda: heard) or heard != ["New picture"]:
     fail("the next picture was announced as %s" % heard)

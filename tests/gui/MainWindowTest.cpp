@@ -10,6 +10,7 @@
 #include <functional>
 #include <QAccessible>
 #include <QApplication>
+#include <QInputMethodEvent>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <qpa/qplatformaccessibility.h>
@@ -140,6 +141,22 @@ struct Window {
         return j;
     }
     QRgb pixel(QPoint at) { return form->grab().toImage().pixel(at); }
+    // As a start-up with too few pictures leaves it: no picture, four "Button1" choices, and an
+    // answer, typed or chosen, says nothing and leaves nothing in the box.
+    void expectEnded() {
+        QCOMPARE(shown(), std::vector<bool>(4, true));
+        for (int j = 0; j < 4; ++j)
+            QCOMPARE(choice(j)->text(), QStringLiteral("Button1"));
+        QCOMPARE(pixel({24 + 5, 8 + 5}), pixel({2, 2}));
+        const qsizetype told = errors.size();
+        for (int i = 0; i < 3; ++i) {
+            QTest::keyClicks(guess(), QStringLiteral("w6"));
+            QTest::keyClick(guess(), Qt::Key_Return);
+            QCOMPARE(guess()->text(), QString());
+        }
+        QTest::mouseClick(choice(1), Qt::LeftButton);
+        QCOMPARE(errors.size(), told);
+    }
     QRgb pictureColor() { return find<QWidget>("Image1")->grab().toImage().pixel(5, 5); }
 
     test::TempFolder folder;
@@ -149,6 +166,8 @@ struct Window {
 };
 
 const QRgb kRed = qRgb(255, 0, 0);
+const QString kTooFew =
+    QStringLiteral("Too few pictures: found 3 in this folder, and the quiz needs at least 4");
 
 // The answers of the first questions, each learned by narrowing the choices, then typed.
 QStringList firstAnswers(unsigned seed) {
@@ -314,6 +333,32 @@ private slots:
         QCOMPARE(names().count(QString()), 3);
     }
 
+    // The choices show where the focus is not: a screen reader hears them, and what to do.
+    void aWrongTypedAnswerIsAnnouncedWithTheChoicesItLeaves() {
+        AccessibilityEvents events;
+        Window w;
+        using Announcements = std::vector<std::pair<QString, bool>>;
+        QCOMPARE(QAccessible::queryAccessibleInterface(w.form.get())->role(), QAccessible::Window);
+        events.takeAnnouncements();
+        w.type(QStringLiteral("?"));
+        QStringList captions;
+        for (int j = 0; j < 4; ++j)
+            captions << w.choice(j)->text();
+        QCOMPARE(events.takeAnnouncements(),
+                 (Announcements{{"Wrong answer. Type it again or choose one of: " +
+                                     captions.join(QLatin1String(", ")),
+                                 true}}));
+        w.type(QStringLiteral("?"));
+        const std::vector<bool> shown = w.shown();
+        const int right = int(std::find(shown.begin(), shown.end(), true) - shown.begin());
+        QCOMPARE(events.takeAnnouncements(),
+                 (Announcements{
+                     {"Wrong again. Type or choose the answer left: " + w.choice(right)->text(),
+                      true}}));
+        w.type(w.choice(right)->text());
+        QCOMPARE(events.takeAnnouncements(), (Announcements{{"New picture", false}}));
+    }
+
     void aWrongChoiceAndEachNewPictureAreAnnounced() {
         AccessibilityEvents events;
         Window w;
@@ -329,6 +374,34 @@ private slots:
             if (w.choice(j)->text() == answer)
                 QTest::mouseClick(w.choice(j), Qt::LeftButton);
         QCOMPARE(events.takeAnnouncements(), (Announcements{{"New picture", false}}));
+    }
+
+    // What an input method still composes counts as typed, however the answer is confirmed: the
+    // focus stays in the answer box, so nothing else would end the composition.
+    void aCompositionOnShowIsTakenAsTheAnswer() {
+        Window w;
+        const auto compose = [&](const QString& text) {
+            QInputMethodEvent preedit(text, {});
+            QApplication::sendEvent(w.guess(), &preedit);
+            QCOMPARE(w.guess()->text(), QString()); // not yet text of the box
+        };
+        const auto go = w.find<QPushButton>("Button5");
+        for (const auto& confirm : std::initializer_list<std::function<void()>>{
+                 [&] { QTest::mouseClick(go, Qt::LeftButton); },
+                 [&] { QTest::keyClick(w.guess(), Qt::Key_Return); }}) {
+            const QString answer = w.learnAnswer();
+            compose(answer);
+            confirm();
+            QCOMPARE(w.shown(), std::vector<bool>(4, false)); // right: the next question is on show
+            QCOMPARE(w.guess()->text(), QString());
+        }
+        // A choice leaves the box with what it showed, now typed text.
+        const QString answer = w.showChoicesWithTheAnswerOffButton1();
+        compose(QStringLiteral("w"));
+        QTest::mouseClick(w.choice(w.wrongChoice(answer)), Qt::LeftButton);
+        QCOMPARE(w.guess()->text(), QStringLiteral("w"));
+        QCOMPARE(QApplication::focusWidget(), w.guess());
+        QVERIFY(w.errors.isEmpty());
     }
 
     // Typing goes on in the answer box after a click, so its Enter confirms what is typed rather
@@ -501,15 +574,15 @@ private slots:
             QVERIFY2(asked != deck.end(), qPrintable(answer));
             QCOMPARE(w.pictureColor(), asked->second.rgb());
             w.type(answer);
-            QVERIFY(w.errors.size() <= errors + 1);
+            QVERIFY(w.errors.size() <= errors + 3);
         }
-        // Each is reported once at most; two met composing one question make one report.
+        // Each is reported once at most, when first met.
         const QString gone = QString::fromStdString(
             "Cannot open file \"" + w.folder / "4.five.bmp" + "\". No such file or directory");
         QCOMPARE(w.errors.count(gone), 1);
         const qsizetype notValid = w.errors.count(QStringLiteral("Bitmap image is not valid"));
-        QVERIFY(notValid == 1 || notValid == 2);
-        QCOMPARE(w.errors.size(), notValid + 1);
+        QCOMPARE(notValid, 2);
+        QCOMPARE(w.errors.size(), 3);
     }
 
     void tooFewPicturesLeftAtStartUpLeaveTheDesignedWindow() {
@@ -521,18 +594,53 @@ private slots:
             Window w(threeAndAZeroByteOne, seed);
             if (w.errors.isEmpty())
                 continue; // the zero-byte picture was not the first answer
-            QCOMPARE(w.errors, QStringList{"Bitmap image is not valid"});
-            QCOMPARE(w.shown(), std::vector<bool>(4, true));
-            for (int j = 0; j < 4; ++j)
-                QCOMPARE(w.choice(j)->text(), QStringLiteral("Button1"));
-            QCOMPARE(w.pixel({24 + 5, 8 + 5}), w.pixel({2, 2}));
-            // No question is asked: not even the hidden answer goes on.
-            w.type(QStringLiteral("zero"));
-            QCOMPARE(w.choice(0)->text(), QStringLiteral("Button1"));
-            QCOMPARE(w.pixel({24 + 5, 8 + 5}), w.pixel({2, 2}));
+            QCOMPARE(w.errors, (QStringList{"Bitmap image is not valid", kTooFew}));
+            w.expectEnded();
             return;
         }
         QFAIL("no seed met the zero-byte picture first");
+    }
+
+    // Pictures gone while playing: each is told, then the quiz ends as a start-up with too few.
+    // A name that is not UTF-8 reads in its message as on its button.
+    void tooFewPicturesLeftWhilePlayingEndTheQuizAsAtStartUp() {
+        const std::vector<std::pair<QString, QColor>> deck = {{"one", Qt::blue},
+                                                              {"two", Qt::green},
+                                                              {"three", Qt::cyan},
+                                                              {"four", Qt::magenta},
+                                                              {"f\u00fcnf", Qt::darkYellow}};
+        Window w(
+            [&](const test::TempFolder& folder) {
+                drawPictures(folder, deck);
+                std::filesystem::rename(folder / "4.f\xc3\xbcnf.bmp", folder / "4.f\xfcnf.bmp");
+            },
+            3);
+        const std::string onDisk[] = {"0.one.bmp", "1.two.bmp", "2.three.bmp", "3.four.bmp",
+                                      "4.f\xfcnf.bmp"};
+        QStringList gone;
+        for (int i = 4; i >= 0; --i) {
+            if (w.pictureColor() == deck[i].second.rgb())
+                continue; // the picture on show has been read already
+            std::filesystem::remove(w.folder / onDisk[i]);
+            gone << QString::fromStdString("Cannot open file \"" + w.folder.path() + "/") +
+                        QString::number(i) + "." + deck[i].first +
+                        ".bmp\". No such file or directory";
+            if (gone.size() == 2)
+                break;
+        }
+        for (int question = 0; question < 40 && w.errors.isEmpty(); ++question)
+            w.type(w.learnAnswer());
+        QVERIFY(!w.errors.isEmpty());
+        // The answer on which too few were left can meet either or both of them.
+        for (int question = 0; question < 40 && !w.errors.contains(kTooFew); ++question)
+            w.type(w.learnAnswer());
+        QCOMPARE(w.errors.last(), kTooFew);
+        QStringList told = w.errors.mid(0, w.errors.size() - 1);
+        told.sort();
+        gone.sort();
+        QCOMPARE(told, gone);
+        w.expectEnded();
+        QCOMPARE(QApplication::focusWidget(), w.guess());
     }
 
     void closingTheWindowSavesNothing() {

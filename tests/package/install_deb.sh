@@ -49,6 +49,18 @@ for program in quorvals quorvals-deck quorvals-play; do
     [ -x "$root/usr/bin/$program" ] || fail "$program not installed"
 done
 echo "installed into $root"
+dpkg-deb -f "$deb" Recommends | grep -q 'kanjidic-xml' || fail "kanjidic-xml is not recommended"
+guide=$("$root/usr/bin/quorvals-deck" --help | sed -n '/in the guide:$/{n;s/^ *//p}')
+[ "$guide" = "$root/usr/share/doc/quorvals/decks.md" ] && [ -s "$guide" ] ||
+    fail "--help names the guide as \"$guide\", which the package did not install"
+echo "--help names the guide where the package installed it"
+# A default installation brings the recommended KANJIDIC2, here the host's own.
+if [ -e /usr/share/edict/kanjidic2.xml.gz ]; then
+    "$root/usr/bin/quorvals-deck" japanese --count 10 "$work/kanji" >"$work/japanese.log" 2>&1 ||
+        { cat "$work/japanese.log"; fail "quorvals-deck japanese failed"; }
+    [ "$(ls "$work/kanji" | grep -c '\.bmp$')" -eq 10 ] || fail "japanese --count 10 made no ten pictures"
+    echo "the installed quorvals-deck made ten kanji pictures"
+fi
 
 source "$here/../e2e/quiz_under_xvfb.sh"
 start_xvfb
@@ -60,6 +72,14 @@ start_quiz "$root/usr/bin/quorvals-play"
 deck=$XDG_DATA_HOME/quorvals/deck
 [ "$(ls "$deck" | wc -l)" -eq "$(ls "$root/usr/share/quorvals/deck" | wc -l)" ] ||
     fail "the player's copy of the deck is not whole"
+# X11 window managers show the icon the window sets: the installed one.
+for _ in $(seq 50); do
+    xprop -id "$window" _NET_WM_ICON | grep -q '_NET_WM_ICON(CARDINAL) = ' && break
+    sleep 0.1
+done
+xprop -id "$window" _NET_WM_ICON | grep -q '_NET_WM_ICON(CARDINAL) = ' ||
+    fail "the window sets no icon: $(xprop -id "$window" _NET_WM_ICON WM_NAME 2>&1)"
+echo "the window sets the installed icon"
 xwd -id "$window" -silent >"$work/screen.xwd"
 picture=$(python3 "$here/picture_on_show.py" "$work/screen.xwd" 24 8 "$deck")
 [ -n "$picture" ] || fail "no picture of the deck on show"

@@ -24,9 +24,15 @@ for file in bin/quorvals bin/quorvals-deck bin/quorvals-play share/man/man1/quor
     share/metainfo/org.quorvals.Quorvals.metainfo.xml \
     share/icons/hicolor/scalable/apps/org.quorvals.Quorvals.svg \
     share/icons/hicolor/48x48/apps/org.quorvals.Quorvals.png share/quorvals/deck/1.water.bmp \
-    share/doc/quorvals/copyright; do
+    share/doc/quorvals/copyright share/doc/quorvals/decks.md; do
     [ -e "$prefix/$file" ] || fail "cmake --install did not install $file"
 done
+
+guide=$("$prefix/bin/quorvals-deck" --help | sed -n '/in the guide:$/{n;s/^ *//p}')
+[ "$guide" = "$prefix/share/doc/quorvals/decks.md" ] ||
+    fail "--help names the guide as \"$guide\", not where it is installed"
+cmp -s "$guide" "$(dirname "$0")/../../docs/decks.md" || fail "the installed guide is not docs/decks.md"
+echo "--help names the guide where it is installed"
 
 cmake --build "$build" --target uninstall >/dev/null
 left=$(find "$prefix" -type f ! -name other-program.png; find "$prefix" -name '*quorvals*')

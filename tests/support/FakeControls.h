@@ -21,7 +21,7 @@ public:
     bool isVisible() const override { return FVisible; }
 
 private:
-    std::string FCaption = "Button1";
+    std::string FCaption = kDesignCaption;
     bool FVisible = true;
 };
 
@@ -46,6 +46,7 @@ public:
         picture = path;
         ++picturesLoaded;
     }
+    void showNoPicture() override { picture.clear(); }
     std::string guessText() const override { return guess; }
     void clearGuess() override { guess.clear(); }
     void setColorRed() override { red = true; }

@@ -8,6 +8,7 @@
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QRawFont>
+#include <span>
 #include <stdexcept>
 
 namespace quorvals {
@@ -23,8 +24,26 @@ constexpr qsizetype kLongestText = 1000;
 constexpr int kTextFlags = Qt::AlignCenter | Qt::TextWordWrap;
 const QColor kInk(0x20, 0x20, 0x60);
 
-// Fonts that cover Chinese, Japanese and Korean as well as Latin, most wanted first.
-const char* const kPreferredFamilies[] = {"WenQuanYi Zen Hei", "Noto Sans CJK SC", "DejaVu Sans"};
+// The fonts wanted first for a text, by its script; all of them draw Latin too.
+const char* const kLatinFamilies[] = {"DejaVu Sans", "WenQuanYi Zen Hei", "Noto Sans CJK SC"};
+const char* const kHanFamilies[] = {"WenQuanYi Zen Hei", "Noto Sans CJK SC", "Noto Sans CJK JP",
+                                    "DejaVu Sans"};
+const char* const kKanaFamilies[] = {"Noto Sans CJK JP", "WenQuanYi Zen Hei", "Noto Sans CJK SC",
+                                     "DejaVu Sans"};
+
+std::span<const char* const> preferredFamiliesFor(const QString& text) {
+    bool han = false;
+    for (const char32_t c : text.toUcs4()) {
+        const QChar::Script script = QChar::script(c);
+        if (script == QChar::Script_Hiragana || script == QChar::Script_Katakana)
+            return kKanaFamilies;
+        han = han || script == QChar::Script_Han || script == QChar::Script_Hangul ||
+              script == QChar::Script_Bopomofo;
+    }
+    if (han)
+        return kHanFamilies;
+    return kLatinFamilies;
+}
 
 QRectF textArea() {
     return QRectF(kMargin, kMargin, kPictureWidth - 2 * kMargin, kPictureHeight - 2 * kMargin);
@@ -109,16 +128,32 @@ struct CardPainter::Face {
 CardPainter::CardPainter(const QString& family) {
     const QStringList installed = QFontDatabase::families();
     if (!family.isEmpty()) {
-        if (!installed.contains(family, Qt::CaseInsensitive))
+        if (!installed.contains(family, Qt::CaseInsensitive) && !QFontDatabase::hasFamily(family))
             throw std::runtime_error("The font \"" + family.toStdString() +
                                      "\" is not installed (fc-list : family lists those that are)");
         FFaces.push_back(std::make_unique<Face>(family));
         FFixedFamily = true;
     } else {
+        // The database names a family in the locale's language where the font has such a name
+        // (WenQuanYi Zen Hei is 文泉驿正黑 under zh_CN): a preferred family is known by the name
+        // it resolves to.
         FRemainingFamilies = installed;
-        for (const char* preferred : kPreferredFamilies)
-            if (FRemainingFamilies.removeAll(QLatin1String(preferred)) > 0)
-                FFaces.push_back(std::make_unique<Face>(QLatin1String(preferred)));
+        for (const std::span<const char* const> families :
+             {std::span<const char* const>(kHanFamilies),
+              std::span<const char* const>(kKanaFamilies),
+              std::span<const char* const>(kLatinFamilies)})
+            for (const char* preferred : families) {
+                const QString name = QLatin1String(preferred);
+                if (FPreferred.contains(name))
+                    continue;
+                auto face = std::make_unique<Face>(name);
+                const bool present = QFontDatabase::hasFamily(name) && face->drawsGlyphs;
+                FPreferred.insert(name, present ? face.get() : nullptr);
+                if (present) {
+                    FRemainingFamilies.removeAll(QFontInfo(face->font).family());
+                    FFaces.push_back(std::move(face));
+                }
+            }
     }
     // Told once here rather than for every text; usually the first face settles it.
     const auto drawsGlyphs = [this] {
@@ -136,6 +171,11 @@ CardPainter::CardPainter(const QString& family) {
 CardPainter::~CardPainter() = default;
 
 CardPainter::Face* CardPainter::faceFor(const QString& text, char32_t& missing) {
+    if (!FFixedFamily)
+        for (const char* preferred : preferredFamiliesFor(text))
+            if (Face* face = FPreferred.value(QLatin1String(preferred)))
+                if (face->covers(text, missing))
+                    return face;
     for (const auto& face : FFaces)
         if (face->covers(text, missing))
             return face.get();

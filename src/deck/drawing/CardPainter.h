@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <QFont>
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <vector>
@@ -14,8 +15,9 @@ namespace quorvals {
 // Draws deck pictures at the size of the quiz's picture box, on white.
 class CardPainter {
 public:
-    // With a family, every text is drawn in it; without one, in the first of the preferred
-    // fonts (then any installed font) that has every character of the text. Throws
+    // With a family, every text is drawn in it; without one, in the first of the fonts
+    // preferred for the text's script (then any installed font) that has every character of
+    // the text, whatever the locale. Throws
     // std::runtime_error when the family is not installed, or when no installed font draws.
     explicit CardPainter(const QString& family = {});
     ~CardPainter();
@@ -36,7 +38,8 @@ private:
     Face* faceFor(const QString& text, char32_t& missing);
 
     std::vector<std::unique_ptr<Face>> FFaces;
-    QStringList FRemainingFamilies; // installed families not yet tried, for the rare text
+    QHash<QString, Face*> FPreferred; // by the name asked for; null where it is not installed
+    QStringList FRemainingFamilies;   // installed families not yet tried, for the rare text
     bool FFixedFamily = false;
 };
 

@@ -40,8 +40,7 @@ void QuestionComposer::recordResult(const std::string& name, int score, int chan
 }
 
 void QuestionComposer::noteFailure(const QuizError& error) {
-    if (!FFailure)
-        FFailure = error.what();
+    FFailures.emplace_back(error.what());
 }
 
 std::optional<int> QuestionComposer::scoreIn(std::string_view text) {
@@ -59,7 +58,7 @@ void QuestionComposer::setAsidePicture(int position) {
 }
 
 void QuestionComposer::NextQuestion(int change) {
-    FFailure.reset();
+    FFailures.clear();
     if (!FWorkingSet.isEmpty()) {
         const std::string answered = FWorkingSet.at(FTag);
         if (const std::optional<int> score = scoreIn(FScores.valueOf(answered)))
@@ -69,18 +68,30 @@ void QuestionComposer::NextQuestion(int change) {
     }
 
     const bool composed = compose();
-    if (FFailure) {
-        if (!composed) {
-            // No question can be asked: none is left in play to be judged against.
-            FWorkingSet.clear();
-            FTag = 0;
-        }
-        throw SetAsideError(*FFailure, composed);
+    if (!composed) {
+        endQuiz();
+        FFailures.push_back("Too few pictures: found " + std::to_string(FDrawable.pictureCount()) +
+                            " in this folder, and the quiz needs at least " +
+                            std::to_string(kOptionCount));
+        if (FFailures.size() == 1)
+            throw QuizError(FFailures.front());
     }
-    if (!composed)
-        throw QuizError("Too few pictures: found " + std::to_string(FDrawable.pictureCount()) +
-                        " in this folder, and the quiz needs at least " +
-                        std::to_string(kOptionCount));
+    if (!FFailures.empty())
+        throw SetAsideError(std::move(FFailures), composed);
+}
+
+// Leaves the window as a start-up with too few pictures does, so that nothing on show looks like
+// a question still to answer.
+void QuestionComposer::endQuiz() {
+    FEnded = true;
+    FWorkingSet.clear();
+    FTag = 0;
+    FPendingChange = 0;
+    FControls.showNoPicture();
+    for (ChoiceButton* button : FChoiceButtons) {
+        button->setCaption(kDesignCaption);
+        button->setVisible(true);
+    }
 }
 
 void QuestionComposer::retire() {

@@ -8,6 +8,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace quorvals {
 
@@ -16,18 +17,21 @@ class RandomSource;
 class ScoreFile;
 class ScoreStore;
 
-// What NextQuestion raises after a picture failed to load or a score failed to convert, or a save
-// put the new score in place but failed to flush it: the first such failure. The failing picture
-// or line was set aside, and the question composed again without it, unless too few pictures
-// were left.
+// What NextQuestion raises after pictures failed to load or scores failed to convert, or a save
+// put the new score in place but failed to flush it: every such failure, in the order met, each
+// picture or line at most once in a run since it is set aside. The question was composed again
+// without them, unless too few pictures were left: then the last message says so, as at start-up.
 class SetAsideError : public QuizError {
 public:
-    SetAsideError(const std::string& message, bool questionComposed)
-        : QuizError(message), FQuestionComposed(questionComposed) {}
+    SetAsideError(std::vector<std::string> messages, bool questionComposed)
+        : QuizError(messages.front()), FMessages(std::move(messages)),
+          FQuestionComposed(questionComposed) {}
+    const std::vector<std::string>& messages() const { return FMessages; }
     // Whether a new question is on show.
     bool questionComposed() const { return FQuestionComposed; }
 
 private:
+    std::vector<std::string> FMessages;
     bool FQuestionComposed;
 };
 
@@ -44,6 +48,7 @@ public:
 
     // Takes the lines questions are drawn from; once the pictures have been entered.
     void enterDrawableLines();
+    // Throws QuizError when too few pictures are left to ask a question; the quiz has then ended.
     void NextQuestion(int change);
     // A picture name from the store that is not in play; none when every picture left is.
     std::optional<std::string> PickCandidate();
@@ -53,6 +58,8 @@ public:
     int Tag() const { return FTag; }
     int pendingChange() const { return FPendingChange; }
     void setPendingChange(int change) { FPendingChange = change; }
+    // Too few pictures were left: no question is on show, nor will be in this run.
+    bool ended() const { return FEnded; }
 
 private:
     void recordResult(const std::string& name, int score, int change);
@@ -61,6 +68,7 @@ private:
     void setAsidePicture(int position);
     std::optional<int> scoreIn(std::string_view text);
     void noteFailure(const QuizError& error);
+    void endQuiz();
 
     ScoreStore& FScores;
     const ScoreFile& FScoreFile;
@@ -73,7 +81,8 @@ private:
     WorkingSet FWorkingSet;
     int FTag = 0;
     int FPendingChange = 0;
-    std::optional<std::string> FFailure; // the first failure met by the NextQuestion under way
+    bool FEnded = false;
+    std::vector<std::string> FFailures; // met by the NextQuestion under way
 };
 
 } // namespace quorvals

@@ -9,15 +9,19 @@ AnswerEvaluation::AnswerEvaluation(QuestionComposer& composer, QuizControls& con
     : FComposer(composer), FControls(controls), FChoiceButtons(buttons) {}
 
 void AnswerEvaluation::Button5Click() {
+    if (FComposer.ended()) {
+        // No question is left to judge against; the box still empties, as for every answer.
+        FControls.clearGuess();
+        return;
+    }
     const std::string typed = FControls.guessText();
     const std::string answer = FComposer.AnswerOf(FComposer.Tag());
     if (typedAnswerMatches(typed, answer)) {
         try {
             FComposer.NextQuestion(FComposer.pendingChange());
-        } catch (const SetAsideError& error) {
+        } catch (const SetAsideError&) {
             // The answer was taken; what is typed belongs to the question that has gone.
-            if (error.questionComposed())
-                FControls.clearGuess();
+            FControls.clearGuess();
             throw;
         }
     } else if (!FChoiceButtons[0]->isVisible()) {
@@ -34,6 +38,8 @@ void AnswerEvaluation::Button5Click() {
 }
 
 void AnswerEvaluation::Button1Click(const ChoiceButton& sender) {
+    if (FComposer.ended())
+        return;
     // A caption is the answer by the comparison a typed answer meets.
     if (typedAnswerMatches(sender.caption(), FComposer.AnswerOf(FComposer.Tag()))) {
         FComposer.NextQuestion(FComposer.pendingChange());

@@ -4,6 +4,9 @@
 #include "TempFolder.h"
 
 #include <chrono>
+#include <filesystem>
+#include <map>
+#include <QFontDatabase>
 #include <QPainter>
 #include <set>
 
@@ -123,6 +126,52 @@ TEST_F(CardPainterTest, FitsAPictureKeepingItsShapeOnWhite) {
     EXPECT_EQ(fitted.pixel(20, 44), qRgb(255, 0, 0));
     EXPECT_EQ(fitted.pixel(80, 44), qRgb(255, 255, 255)) << "transparency is white";
     EXPECT_EQ(fitted.pixel(20, 5), qRgb(255, 255, 255));
+}
+
+} // namespace
+} // namespace quorvals
+
+namespace quorvals {
+namespace {
+
+// Fonts are chosen by the text's script, never by the locale, which renames and reorders them:
+// Latin in DejaVu Sans, Chinese in WenQuanYi Zen Hei, byte for byte under every locale.
+TEST(CardPainterFonts, TheSameListMakesTheSameFilesUnderEveryLocale) {
+    test::TempFolder folder;
+    folder.write("list.txt", "water\twater\n\xe6\xb0\xb4\tshui\n\xe3\x81\x8b\tka\nKatze\tcat\n");
+    const auto make = [&](const std::string& locale, const std::string& font) {
+        const std::string deck = folder / (locale + font);
+        const test::Run run = test::runDeck(
+            {"-c",
+             "LANG=\"$1\" LANGUAGE= LC_ALL= exec \"$0\" words --quiet ${2:+--font \"$2\"} "
+             "\"$3\" \"$4\"",
+             QStringLiteral(QUORVALS_DECK), QString::fromStdString(locale),
+             QString::fromStdString(font), QString::fromStdString(folder / "list.txt"),
+             QString::fromStdString(deck)},
+            {}, QStringLiteral("/bin/sh"));
+        if (font.empty()) {
+            EXPECT_EQ(run.exitCode, 0) << run.err;
+        }
+        std::map<std::string, std::string> byAnswer; // a font that refuses some numbers on
+        for (const auto& entry : std::filesystem::directory_iterator(deck)) {
+            const std::string name = entry.path().filename();
+            const std::size_t dot = name.find('.');
+            byAnswer[name.substr(dot + 1, name.find('.', dot + 1) - dot - 1)] =
+                test::TempFolder::readFile(entry.path());
+        }
+        return byAnswer;
+    };
+    const auto made = make("C.UTF-8", "");
+    ASSERT_EQ(made.size(), 4u);
+    for (const char* locale : {"zh_CN.UTF-8", "ja_JP.UTF-8", "de_DE.UTF-8"})
+        EXPECT_TRUE(make(locale, "") == made) << locale;
+    const auto latin = make("zh_CN.UTF-8", "DejaVu Sans");
+    EXPECT_EQ(made.at("water"), latin.at("water"));
+    EXPECT_EQ(made.at("cat"), latin.at("cat"));
+    test::ensureGuiApplication();
+    if (QFontDatabase::hasFamily(QStringLiteral("WenQuanYi Zen Hei"))) {
+        EXPECT_EQ(made.at("shui"), make("zh_CN.UTF-8", "WenQuanYi Zen Hei").at("shui"));
+    }
 }
 
 } // namespace

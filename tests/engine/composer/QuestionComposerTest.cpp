@@ -124,7 +124,7 @@ TEST_F(QuestionComposerTest, AFailedSaveTakesTheScoreBackAndKeepsTheQuestionOnSh
     EXPECT_EQ(controls.picture, picture);
 }
 
-TEST_F(QuestionComposerTest, SetsAsideWhatFailsWhileComposingAndReportsOnlyTheFirstFailure) {
+TEST_F(QuestionComposerTest, SetsAsideWhatFailsWhileComposingAndReportsEachFailure) {
     // A score that is not a number, then a picture that is not a bitmap, met composing one
     // question: both are set aside, and the question on show is one that loaded.
     folder.write("6.f.bmp", "");
@@ -139,7 +139,8 @@ TEST_F(QuestionComposerTest, SetsAsideWhatFailsWhileComposingAndReportsOnlyTheFi
                   draws);
         FAIL();
     } catch (const SetAsideError& error) {
-        EXPECT_STREQ(error.what(), "'abc' is not a valid integer value");
+        EXPECT_EQ(error.messages(), (std::vector<std::string>{"'abc' is not a valid integer value",
+                                                              "Bitmap image is not valid"}));
         EXPECT_TRUE(error.questionComposed());
     }
     EXPECT_EQ(composer().workingSet().count(), 4);
@@ -156,21 +157,44 @@ TEST_F(QuestionComposerTest, SetsAsideWhatFailsWhileComposingAndReportsOnlyTheFi
     EXPECT_NE(folder.read("scores.txt").find("5.e.bmp=abc\r\n6.f.bmp=0\r\n"), std::string::npos);
 }
 
-TEST_F(QuestionComposerTest, TooFewPicturesLeftAfterAFailureLeaveTheControlsAndNoQuestion) {
+TEST_F(QuestionComposerTest, TooFewPicturesLeftAfterAFailureEndTheQuizAsAtStartUp) {
     const std::vector<std::string> deck = {"1.a.bmp=0", "2.b.bmp=0", "3.c.bmp=0", "4.d.bmp=0"};
+    const std::string tooFew =
+        "Too few pictures: found 3 in this folder, and the quiz needs at least 4";
     controls.readFiles = true;
-    {
-        SCOPED_TRACE("at start-up: the designed window");
-        folder.write("4.d.bmp", "");
-        EXPECT_THROW(startQuiz(deck, {0, 1, 2, 3, 0, 1, 2, 3, 3}), SetAsideError);
+    const auto expectEnded = [&] {
+        EXPECT_TRUE(composer().ended());
         EXPECT_EQ(controls.captions(), std::vector<std::string>(4, "Button1"));
         EXPECT_EQ(controls.visibility(), std::vector<bool>(4, true));
         EXPECT_EQ(controls.picture, "");
         EXPECT_EQ(composer().pendingChange(), 0);
         EXPECT_TRUE(composer().workingSet().isEmpty());
+        // Answers meet no question: nothing is judged, reported or saved, and the box empties.
+        const std::string before = folder.read("scores.txt");
+        controls.guess = "a";
+        EXPECT_NO_THROW(engine->Button5Click());
+        EXPECT_EQ(controls.guess, "");
+        controls.guess = "b";
+        EXPECT_NO_THROW(engine->Button1Click(controls.buttons[0]));
+        EXPECT_EQ(controls.guess, "b");
+        EXPECT_FALSE(controls.red);
+        EXPECT_EQ(folder.read("scores.txt"), before);
+    };
+    {
+        SCOPED_TRACE("at start-up");
+        folder.write("4.d.bmp", "");
+        try {
+            startQuiz(deck, {0, 1, 2, 3, 0, 1, 2, 3, 3});
+            FAIL();
+        } catch (const SetAsideError& error) {
+            EXPECT_EQ(error.messages(),
+                      (std::vector<std::string>{"Bitmap image is not valid", tooFew}));
+            EXPECT_FALSE(error.questionComposed());
+        }
+        expectEnded();
     }
     {
-        SCOPED_TRACE("while playing: the last question stays, and cannot be answered again");
+        SCOPED_TRACE("while playing: the window goes back to its designed state");
         folder.write("4.d.bmp", "BM");
         startQuiz(deck, {0, 1, 2, 3, 0, 1, 2, 3, 0, 0, 1, 2, 3, 3});
         std::remove((folder / "4.d.bmp").c_str());
@@ -181,17 +205,15 @@ TEST_F(QuestionComposerTest, TooFewPicturesLeftAfterAFailureLeaveTheControlsAndN
             engine->Button5Click();
             FAIL();
         } catch (const SetAsideError& error) {
-            EXPECT_EQ(error.what(),
-                      "Cannot open file \"" + folder / "4.d.bmp" + "\". No such file or directory");
+            EXPECT_EQ(error.messages(),
+                      (std::vector<std::string>{"Cannot open file \"" + folder / "4.d.bmp" +
+                                                    "\". No such file or directory",
+                                                tooFew}));
             EXPECT_FALSE(error.questionComposed());
         }
-        EXPECT_EQ(controls.picture, folder / "1.a.bmp");
-        EXPECT_EQ(controls.captions(), (std::vector<std::string>{"a", "b", "c", "d"}));
-        EXPECT_EQ(controls.visibility(), std::vector<bool>(4, true));
-        EXPECT_EQ(controls.guess, "a");
-        EXPECT_EQ(composer().pendingChange(), 0);
+        EXPECT_EQ(controls.guess, "") << "the answer was taken";
         EXPECT_NE(folder.read("scores.txt").find("1.a.bmp=0\r\n"), std::string::npos);
-        EXPECT_THROW(engine->Button5Click(), QuizError) << "no question is left to judge";
+        expectEnded();
     }
 }
 

@@ -10,8 +10,8 @@ namespace quorvals {
 namespace {
 
 // Names that meet ignoring case, beside names that only nearly do: a longer name that shares
-// the first eight bytes, "@" and "[" beside the letters, a sign that folds to "k", bytes that are
-// not UTF-8.
+// the first eight bytes, "@" and "[" beside the letters, a sign that folds to "k", Windows-1252
+// letters (names that are not UTF-8).
 const std::vector<std::string> kNames = {
     "Water.bmp",
     "water.BMP",
@@ -40,8 +40,8 @@ const std::vector<std::string> kNames = {
 // The first position of each name's group, as a walk of the list finds it.
 std::vector<int> firstPositions() {
     const std::vector<std::vector<int>> groups = {
-        {0, 1, 2}, {3},      {4, 5},   {6},  {7},  {8},  {9, 10},  {11},
-        {12},      {13, 14}, {15, 16}, {17}, {18}, {19}, {20, 21},
+        {0, 1, 2}, {3},      {4, 5},   {6},  {7},  {8},  {9, 10},
+        {11, 12},  {13, 14}, {15, 16}, {17}, {18}, {19}, {20, 21},
     };
     std::vector<int> first(kNames.size());
     for (const auto& group : groups)

@@ -3,6 +3,7 @@
 #include "RandomSource.h"
 #include "TempFolder.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <gtest/gtest.h>
@@ -58,6 +59,22 @@ TEST_F(StartUp, KnownPicturesKeepTheirLinesAndEmptyValuesBecomeZero) {
               (std::vector<std::string>{"1.A.bmp=2", "other.bmp=1", "2.b.bmp=0", "3.c.bmp= +2"}));
     EXPECT_EQ(lines.at(4), "4.d.bmp=0");
     EXPECT_EQ(lines.size(), 5u);
+}
+
+// Names that are not UTF-8 are read as Windows-1252, letters and case, as they show; they never
+// meet a UTF-8 name of the same text, whose line and matching stay as they were.
+TEST_F(StartUp, ANameNotInUtf8FindsItsLineWhateverTheCaseOfItsLetters) {
+    folder.write("scores.txt", "1.\xe4rger.bmp=2\r\n2.\xc3\xa9t\xc3\xa9.bmp=1\r\n");
+    folder.touch({"1.\xc4rger.bmp", "2.\xc9T\xc9.bmp", "3.c.bmp", "4.d.bmp"});
+
+    engine.FormCreate();
+
+    const std::vector<std::string> lines = linesOf(engine.scores());
+    EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.begin() + 2),
+              (std::vector<std::string>{"1.\xe4rger.bmp=2", "2.\xc3\xa9t\xc3\xa9.bmp=1"}));
+    std::vector<std::string> added(lines.begin() + 2, lines.end());
+    std::sort(added.begin(), added.end());
+    EXPECT_EQ(added, (std::vector<std::string>{"2.\xc9T\xc9.bmp=0", "3.c.bmp=0", "4.d.bmp=0"}));
 }
 
 // Names are looked up in groups, and a file in another order than the folder's takes the hashed
@@ -190,6 +207,13 @@ TEST_F(StartUp, TooFewPicturesSaysHowManyWereFound) {
         EXPECT_STREQ(error.what(),
                      "Too few pictures: found 3 in this folder, and the quiz needs at least 4");
     }
+    // The quiz has ended: an answer is not judged, and says nothing more.
+    EXPECT_TRUE(engine.composer().ended());
+    controls.guess = "a";
+    EXPECT_NO_THROW(engine.Button5Click());
+    EXPECT_NO_THROW(engine.Button1Click(controls.buttons[0]));
+    EXPECT_EQ(controls.guess, "");
+    EXPECT_FALSE(folder.exists("scores.txt"));
 }
 
 } // namespace
