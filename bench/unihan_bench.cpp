@@ -68,9 +68,7 @@ struct Samples {
 int main(int argc, char** argv) {
     const std::string folder = argc > 1 ? argv[1] : "/usr/share/unicode";
     std::size_t count = 0;
-    const auto read = [&] {
-        count = rankedChineseCharacters(QString::fromStdString(folder)).size();
-    };
+    const auto read = [&] { count = rankedChineseCharacters(folder).size(); };
     const auto decompress = [&] {
         std::thread otherMappings(decompressOnly, folder + "/Unihan_OtherMappings.txt.bz2");
         decompressOnly(folder + "/Unihan_Readings.txt.bz2");

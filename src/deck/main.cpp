@@ -300,8 +300,8 @@ int runChinese(int argc, char** argv) {
         {first, count, answers.at(answerKind),
          script == "traditional" ? ChineseScript::Traditional : ChineseScript::Simplified,
          QString::fromStdString(arguments.value("--font")),
-         QString::fromStdString(arguments.value("--unihan", "/usr/share/unicode")),
-         arguments.positional[0], writeOptions(arguments)});
+         arguments.value("--unihan", "/usr/share/unicode"), arguments.positional[0],
+         writeOptions(arguments)});
 }
 
 int runJapanese(int argc, char** argv) {
@@ -339,7 +339,7 @@ int runJapanese(int argc, char** argv) {
     request.language = QString::fromStdString(language);
     request.font = QString::fromStdString(arguments.value("--font"));
     if (arguments.values.count("--kanjidic"))
-        request.kanjidic = QString::fromStdString(arguments.value("--kanjidic"));
+        request.kanjidic = arguments.value("--kanjidic");
     request.folder = arguments.positional[0];
     request.options = writeOptions(arguments);
     return makeJapaneseDeck(request);

@@ -46,8 +46,6 @@ public:
     TForm1(Folder folder, RandomSource& random, ErrorReporter reportError = nullptr,
            QWidget* parent = nullptr);
 
-    QColor backgroundColor() const { return FColor; }
-
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;

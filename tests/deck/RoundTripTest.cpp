@@ -10,6 +10,8 @@
 #include <filesystem>
 #include <QImage>
 #include <QPainter>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace quorvals {
 namespace {
@@ -426,7 +428,7 @@ TEST(RoundTrip, PicturesNeverBlankAndQtsMessagesNameTheirFile) {
 TEST(RoundTrip, ChineseDecksHoldTheirCountPassingOverWhatTheyCannotAsk) {
     const std::vector<ChineseCharacter> simplified = rankedChineseCharacters();
     const std::vector<ChineseCharacter> traditional =
-        rankedChineseCharacters(QStringLiteral("/usr/share/unicode"), ChineseScript::Traditional);
+        rankedChineseCharacters("/usr/share/unicode", ChineseScript::Traditional);
     ASSERT_GE(simplified.size(), 200u);
     TempFolder folder;
     const QString deck = QString::fromStdString(folder.path());
@@ -502,6 +504,29 @@ TEST(RoundTrip, AMissingDatabaseMakesNothing) {
     EXPECT_EQ(run.exitCode, 2);
     EXPECT_EQ(run.err.rfind("quorvals-deck: ", 0), 0u) << run.err;
     EXPECT_FALSE(folder.exists("deck"));
+}
+
+// The data options are paths like any other, taken by their bytes: a folder whose name is not
+// UTF-8 serves as well.
+TEST(RoundTrip, ReadyDecksFindTheirDataInAFolderOfAnyName) {
+    TempFolder folder;
+    const std::string data = folder / "data-\xFF";
+    ASSERT_EQ(::mkdir(data.c_str(), 0755), 0);
+    for (const std::string file :
+         {"/usr/share/unicode/Unihan_Readings.txt.bz2",
+          "/usr/share/unicode/Unihan_OtherMappings.txt.bz2", "/usr/share/edict/kanjidic2.xml.gz"})
+        ASSERT_EQ(::symlink(file.c_str(), (data + file.substr(file.rfind('/'))).c_str()), 0);
+    // QProcess passes arguments as text, which cannot hold the byte; the shell passes it.
+    const QString path = QStringLiteral("\"$1/data-$(printf '\\377')\"");
+    for (const QString& options :
+         {QStringLiteral("chinese --unihan ") + path,
+          QStringLiteral("japanese --kanjidic ") + path + QStringLiteral("/kanjidic2.xml.gz")}) {
+        const test::Run run =
+            test::runDeck({"-c", "exec \"$0\" " + options + " --count 4 --dry-run \"$1/deck\"",
+                           QStringLiteral(QUORVALS_DECK), QString::fromStdString(folder.path())},
+                          {}, QStringLiteral("/bin/sh"));
+        EXPECT_EQ(run.exitCode, 0) << options.toStdString() << "\n" << run.err;
+    }
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 
 #include "commands/ReadyDeckCommand.h"
 #include "drawing/CardPainter.h"
+#include "writing/TerminalLine.h"
 
 #include <cstdio>
 #include <future>
@@ -18,12 +19,8 @@ int makeChineseDeck(const ChineseRequest& request) {
             return rankedChineseCharacters(folder, script);
         });
     CardPainter painter(request.font);
-    const bool showReading = !request.options.quiet && ::isatty(STDERR_FILENO);
-    if (showReading)
-        std::fputs("Reading the Unihan database...", stderr);
-    const std::vector<ChineseCharacter> characters = reading.get();
-    if (showReading)
-        std::fputs("\r\033[K", stderr);
+    const std::vector<ChineseCharacter> characters =
+        awaitReading(reading, "the Unihan database", request.options.quiet);
     std::vector<RankedEntry> ranked;
     ranked.reserve(characters.size());
     for (const ChineseCharacter& character : characters)

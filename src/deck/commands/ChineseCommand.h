@@ -16,7 +16,7 @@ struct ChineseRequest {
     ChineseAnswer answer = ChineseAnswer::Meaning;
     ChineseScript script = ChineseScript::Simplified;
     QString font;
-    QString unihan;
+    std::string unihan; // the folder, by its bytes, as every path
     std::string folder;
     WriteOptions options;
 };

@@ -5,6 +5,7 @@
 #include "LearnerMeanings.h"
 #include "ready/Romaji.h"
 #include "UnihanText.h"
+#include "writing/TerminalLine.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -76,12 +77,7 @@ int makeJapaneseDeck(const JapaneseRequest& request) {
         std::async(std::launch::async, [path = request.kanjidic] { return readKanjidic(path); });
     CardPainter painter(request.font.isEmpty() ? japaneseFamilyOf(QFontDatabase::families())
                                                : request.font);
-    const bool showReading = !request.options.quiet && ::isatty(STDERR_FILENO);
-    if (showReading)
-        std::fputs("Reading KANJIDIC2...", stderr);
-    const std::vector<Kanji> kanjidic = reading.get();
-    if (showReading)
-        std::fputs("\r\033[K", stderr);
+    const std::vector<Kanji> kanjidic = awaitReading(reading, "KANJIDIC2", request.options.quiet);
     const std::vector<RankedEntry> ranked = rankedKanji(kanjidic, request);
     if (ranked.empty())
         throw std::runtime_error("KANJIDIC2 has no kanji of that grade and level");

@@ -22,7 +22,7 @@ struct JapaneseRequest {
     KanjiAnswer answer = KanjiAnswer::Meaning;
     QString language = QStringLiteral("en"); // of the meaning: en, fr, es or pt
     QString font;
-    QString kanjidic = kKanjidicPath;
+    std::string kanjidic = kKanjidicPath; // by its bytes, as every path
     std::string folder;
     WriteOptions options;
 };

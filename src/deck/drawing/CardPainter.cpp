@@ -89,6 +89,7 @@ struct CardPainter::Face {
     // The largest size at which the first single character fitted: most texts of a Chinese
     // deck are one, and they share a size.
     int singleCharacterSize = 0;
+    mutable int layouts = 0; // texts laid out to be measured
 
     explicit Face(const QString& family)
         : family(family), font(cardFont(family, kLargestPixelSize)) {
@@ -105,6 +106,7 @@ struct CardPainter::Face {
         return true;
     }
     bool fits(const QString& text, int pixelSize) const {
+        ++layouts;
         QFont sized = font;
         sized.setPixelSize(pixelSize);
         const QRectF area = textArea();
@@ -169,6 +171,13 @@ CardPainter::CardPainter(const QString& family) {
 }
 
 CardPainter::~CardPainter() = default;
+
+int CardPainter::layouts() const {
+    int layouts = 0;
+    for (const auto& face : FFaces)
+        layouts += face->layouts;
+    return layouts;
+}
 
 CardPainter::Face* CardPainter::faceFor(const QString& text, char32_t& missing) {
     if (!FFixedFamily)

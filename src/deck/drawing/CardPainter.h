@@ -30,6 +30,9 @@ public:
     DrawJob prepareText(const QString& text);
     // Why no font here can draw the text, or nothing when one can.
     std::optional<std::string> missingCharacter(const QString& text);
+    // How many times a text has been laid out to be measured: what refusing a text by its
+    // length alone spares, for a text of millions.
+    int layouts() const;
     // An image scaled to fit, keeping its shape, centred; transparency becomes white.
     static QImage fitPicture(const QImage& image);
 

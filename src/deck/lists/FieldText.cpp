@@ -198,91 +198,184 @@ FieldContent finish(const QString& text, QStringList images, Ruby ruby) {
     return content;
 }
 
+// A tag of a field's HTML: its name in lower case, and what follows the name.
+struct HtmlTag {
+    QString name;
+    bool closing = false;
+    QString attributes;
+};
+
+// Reads a field's HTML piece by piece: tags, runs of text, entities as their characters, and
+// blanks. Comments and declarations are passed over; a "<" that opens no tag is text, and once
+// one finds no ">", so is the rest.
+class HtmlTagReader {
+public:
+    enum class Token { End, Tag, Text, Blank };
+
+    explicit HtmlTagReader(const QString& html) : FHtml(html) {}
+
+    Token readNext() {
+        while (FAt < FHtml.size()) {
+            const QChar c = FHtml[FAt];
+            if (c == '<' && !FTagsEnded && FAt + 1 < FHtml.size()) {
+                const QChar next = FHtml[FAt + 1];
+                if (next == '!') {
+                    skipDeclaration();
+                    continue;
+                }
+                if (next.isLetter() || next == '/') {
+                    if (readTag())
+                        return Token::Tag;
+                    continue;
+                }
+            }
+            if (c == '&' && readEntity())
+                return Token::Text;
+            if (isAsciiBlank(c)) {
+                ++FAt;
+                return Token::Blank;
+            }
+            readRun();
+            return Token::Text;
+        }
+        return Token::End;
+    }
+
+    const HtmlTag& tag() const { return FTag; }
+    QStringView text() const { return FText; }
+
+    // Passes over the raw text of the element just opened, up to its closing tag.
+    void skipRawText(const QString& name) {
+        const qsizetype close =
+            FHtml.indexOf(QStringLiteral("</") + name, FAt, Qt::CaseInsensitive);
+        FAt = close < 0 ? FHtml.size() : close;
+    }
+
+private:
+    void skipDeclaration() {
+        const bool comment = QStringView(FHtml).sliced(FAt).startsWith(u"<!--");
+        const qsizetype end =
+            comment ? FHtml.indexOf(QLatin1String("-->"), FAt + 4) : FHtml.indexOf('>', FAt);
+        FAt = end < 0 ? FHtml.size() : end + (comment ? 3 : 1);
+    }
+
+    // The end of the tag at FAt: its ">", which a quoted attribute value may hold.
+    qsizetype tagEnd() const {
+        qsizetype end = FAt + 1;
+        QChar quote;
+        while (end < FHtml.size() && (FHtml[end] != '>' || !quote.isNull())) {
+            if (!quote.isNull() && FHtml[end] == quote)
+                quote = QChar();
+            else if (quote.isNull() && (FHtml[end] == '"' || FHtml[end] == '\'') &&
+                     FHtml[end - 1] == '=')
+                quote = FHtml[end];
+            ++end;
+        }
+        return end;
+    }
+
+    bool readTag() {
+        const qsizetype end = tagEnd();
+        if (end >= FHtml.size()) {
+            FTagsEnded = true;
+            return false;
+        }
+        FTag.closing = FHtml[FAt + 1] == '/';
+        const qsizetype nameStart = FAt + (FTag.closing ? 2 : 1);
+        qsizetype nameEnd = nameStart;
+        while (nameEnd < end && FHtml[nameEnd].isLetterOrNumber())
+            ++nameEnd;
+        FTag.name = FHtml.sliced(nameStart, nameEnd - nameStart).toLower();
+        FTag.attributes = FHtml.sliced(nameEnd, end - nameEnd);
+        FAt = end + 1;
+        return true;
+    }
+
+    bool readEntity() {
+        const auto [character, length] = entityAt(FHtml, FAt);
+        if (character.isNull())
+            return false;
+        FEntity = character;
+        FText = FEntity;
+        FAt += length;
+        return true;
+    }
+
+    void readRun() {
+        qsizetype run = FAt + 1;
+        while (run < FHtml.size() && FHtml[run] != '<' && FHtml[run] != '&' &&
+               !isAsciiBlank(FHtml[run]))
+            ++run;
+        FText = QStringView(FHtml).sliced(FAt, run - FAt);
+        FAt = run;
+    }
+
+    const QString& FHtml;
+    qsizetype FAt = 0;
+    bool FTagsEnded = false;
+    HtmlTag FTag;
+    QString FEntity;
+    QStringView FText;
+};
+
+// What the tags of a field mean for its content: line breaks, block edges, images, and
+// elements whose text is never shown.
+class FieldTagHandler {
+public:
+    void tag(const HtmlTag& tag, HtmlTagReader& reader) {
+        if (tag.name == QLatin1String("br"))
+            FText.lineBreak();
+        else if (isBlock(tag.name))
+            FText.blockEdge();
+        else if (tag.closing)
+            return;
+        else if (tag.name == QLatin1String("img"))
+            addImage(tag.attributes);
+        else if (tag.name == QLatin1String("style") || tag.name == QLatin1String("script") ||
+                 tag.name == QLatin1String("head"))
+            reader.skipRawText(tag.name);
+    }
+    void text(QStringView text) { FText.append(text); }
+    void blank() { FText.blank(); }
+    FieldContent content(Ruby ruby) { return finish(FText.take(), std::move(FImages), ruby); }
+
+private:
+    void addImage(const QString& attributes) {
+        static const QRegularExpression source(
+            QStringLiteral("\\bsrc\\s*=\\s*(?:\"([^\"]*)\"|'([^']*)'|([^\\s>]+))"),
+            QRegularExpression::CaseInsensitiveOption);
+        const QRegularExpressionMatch found = source.match(attributes);
+        for (int group = 1; group <= 3 && found.hasMatch(); ++group)
+            if (found.capturedLength(group) > 0) {
+                FImages.append(withEntitiesDecoded(found.captured(group)));
+                return;
+            }
+    }
+
+    TextBuilder FText;
+    QStringList FImages;
+};
+
 } // namespace
 
 FieldContent fieldContentOfHtml(const QString& html, Ruby ruby) {
-    static const QRegularExpression source(
-        QStringLiteral("\\bsrc\\s*=\\s*(?:\"([^\"]*)\"|'([^']*)'|([^\\s>]+))"),
-        QRegularExpression::CaseInsensitiveOption);
-    TextBuilder text;
-    QStringList images;
-    bool tagsEnded = false; // a "<" found no ">": the rest is text
-    for (qsizetype i = 0; i < html.size();) {
-        const QChar c = html[i];
-        if (c == '<' && !tagsEnded && i + 1 < html.size()) {
-            const QChar next = html[i + 1];
-            if (next == '!') {
-                const bool comment = QStringView(html).sliced(i).startsWith(u"<!--");
-                const qsizetype end =
-                    comment ? html.indexOf(QLatin1String("-->"), i + 4) : html.indexOf('>', i);
-                i = end < 0 ? html.size() : end + (comment ? 3 : 1);
-                continue;
-            }
-            if (next.isLetter() || next == '/') {
-                qsizetype end = i + 1;
-                QChar quote;
-                while (end < html.size() && (html[end] != '>' || !quote.isNull())) {
-                    if (!quote.isNull() && html[end] == quote)
-                        quote = QChar();
-                    else if (quote.isNull() && (html[end] == '"' || html[end] == '\'') &&
-                             html[end - 1] == '=')
-                        quote = html[end];
-                    ++end;
-                }
-                if (end >= html.size()) {
-                    tagsEnded = true;
-                    continue;
-                }
-                const bool closing = next == '/';
-                qsizetype nameEnd = i + (closing ? 2 : 1);
-                while (nameEnd < end && html[nameEnd].isLetterOrNumber())
-                    ++nameEnd;
-                const qsizetype nameStart = i + (closing ? 2 : 1);
-                const QString name = html.sliced(nameStart, nameEnd - nameStart).toLower();
-                const QString body = html.sliced(nameEnd, end - nameEnd);
-                i = end + 1;
-                if (name == QLatin1String("br")) {
-                    text.lineBreak();
-                } else if (isBlock(name)) {
-                    text.blockEdge();
-                } else if (name == QLatin1String("img") && !closing) {
-                    const QRegularExpressionMatch found = source.match(body);
-                    for (int group = 1; group <= 3 && found.hasMatch(); ++group)
-                        if (found.capturedLength(group) > 0) {
-                            images.append(withEntitiesDecoded(found.captured(group)));
-                            break;
-                        }
-                } else if (!closing &&
-                           (name == QLatin1String("style") || name == QLatin1String("script") ||
-                            name == QLatin1String("head"))) {
-                    const qsizetype close =
-                        html.indexOf(QStringLiteral("</") + name, i, Qt::CaseInsensitive);
-                    i = close < 0 ? html.size() : close;
-                }
-                continue;
-            }
+    HtmlTagReader reader(html);
+    FieldTagHandler handler;
+    for (;;) {
+        switch (reader.readNext()) {
+        case HtmlTagReader::Token::End:
+            return handler.content(ruby);
+        case HtmlTagReader::Token::Tag:
+            handler.tag(reader.tag(), reader);
+            break;
+        case HtmlTagReader::Token::Text:
+            handler.text(reader.text());
+            break;
+        case HtmlTagReader::Token::Blank:
+            handler.blank();
+            break;
         }
-        if (c == '&') {
-            const auto [character, length] = entityAt(html, i);
-            if (!character.isNull()) {
-                text.append(character);
-                i += length;
-                continue;
-            }
-        }
-        if (isAsciiBlank(c)) {
-            text.blank();
-            ++i;
-            continue;
-        }
-        qsizetype run = i + 1;
-        while (run < html.size() && html[run] != '<' && html[run] != '&' &&
-               !isAsciiBlank(html[run]))
-            ++run;
-        text.append(QStringView(html).sliced(i, run - i));
-        i = run;
     }
-    return finish(text.take(), std::move(images), ruby);
 }
 
 FieldContent fieldContentOfText(const QString& text, Ruby ruby) {

@@ -54,11 +54,8 @@ using WordSink = std::function<void(WordEntry&&)>;
 WordList readTextList(const QByteArray& bytes, Columns columns);
 void readTextList(const QByteArray& bytes, Columns columns, const WordSink& each);
 
-// A KDE vocabulary file: each entry's translations are its columns, in the order of the file's
-// languages; a file of one language whose entries have comments asks for the word by its
-// comment unless columns are given. Throws std::runtime_error "line N: <reason>" when the XML
-// is broken, and says what the file is not when it is no vocabulary.
-WordList readKvtml(const QByteArray& bytes, Columns columns, std::string* choice = nullptr);
+// The number of the line, counting from 1, that holds the first byte that is not UTF-8, or 0.
+int firstLineNotUtf8(const QByteArray& bytes);
 
 // Picks the reader: a .kvtml name, or XML content, reads as a vocabulary file. A file with a
 // UTF-16 byte order mark is read as UTF-16, any other as UTF-8. `choice` is set to a default the

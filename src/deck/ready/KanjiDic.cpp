@@ -3,7 +3,6 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
-#include <QFile>
 #include <QXmlStreamReader>
 #include <stdexcept>
 #include <sys/stat.h>
@@ -18,8 +17,7 @@ constexpr qsizetype kMaxTextBytes = qsizetype(256) << 20;
 
 // The file's text; a gzip file may hold several members one after the other. Only a regular file
 // is read: a FIFO or a device would block or never end.
-QByteArray gunzip(const QString& path) {
-    const std::string name = QFile::encodeName(path).toStdString();
+QByteArray gunzip(const std::string& name) {
     const int fd = ::open(name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
         throw std::runtime_error(name + ": " + std::strerror(errno));
@@ -66,7 +64,7 @@ int numberIn(const QString& text) {
 
 } // namespace
 
-std::vector<Kanji> readKanjidic(const QString& path) {
+std::vector<Kanji> readKanjidic(const std::string& path) {
     try {
         const QByteArray text = gunzip(path);
         QXmlStreamReader xml(text);
@@ -83,8 +81,7 @@ std::vector<Kanji> readKanjidic(const QString& path) {
             const QStringView name = xml.name();
             if (!root) {
                 if (name != u"kanjidic2")
-                    throw std::runtime_error(QFile::encodeName(path).toStdString() +
-                                             ": not KANJIDIC2 (no kanjidic2 element)");
+                    throw std::runtime_error(path + ": not KANJIDIC2 (no kanjidic2 element)");
                 root = true;
             } else if (name == u"literal") {
                 kanji.literal = xml.readElementText();
@@ -108,12 +105,10 @@ std::vector<Kanji> readKanjidic(const QString& path) {
             }
         }
         if (xml.hasError())
-            throw std::runtime_error(QFile::encodeName(path).toStdString() + ": line " +
-                                     std::to_string(xml.lineNumber()) + ": " +
+            throw std::runtime_error(path + ": line " + std::to_string(xml.lineNumber()) + ": " +
                                      xml.errorString().toStdString());
         if (characters.empty())
-            throw std::runtime_error(QFile::encodeName(path).toStdString() +
-                                     ": the file has no characters");
+            throw std::runtime_error(path + ": the file has no characters");
         return characters;
     } catch (const std::runtime_error& error) {
         throw std::runtime_error(std::string("Cannot read KANJIDIC2: ") + error.what() +

@@ -3,6 +3,7 @@
 #include <map>
 #include <QString>
 #include <QStringList>
+#include <string>
 #include <vector>
 
 namespace quorvals {
@@ -17,11 +18,11 @@ struct Kanji {
     std::map<QString, QStringList> meanings; // by language: "en", "fr", "es", "pt"
 };
 
-inline const QString kKanjidicPath = QStringLiteral("/usr/share/edict/kanjidic2.xml.gz");
+inline constexpr const char* kKanjidicPath = "/usr/share/edict/kanjidic2.xml.gz";
 
 // Every character of KANJIDIC2 (gzip-compressed XML, as Debian's kanjidic-xml installs it), in
 // the order of the file. Throws std::runtime_error with a message naming the file when it is
 // missing, damaged or not KANJIDIC2.
-std::vector<Kanji> readKanjidic(const QString& path = kKanjidicPath);
+std::vector<Kanji> readKanjidic(const std::string& path = kKanjidicPath);
 
 } // namespace quorvals

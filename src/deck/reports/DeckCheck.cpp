@@ -34,126 +34,160 @@ std::string joined(const std::vector<std::string>& names) {
     return list;
 }
 
-} // namespace
+// Names sorted by number, then by name, so the report reads in deck order.
+using ListedPicture = std::tuple<long long, std::string, bool>;
 
-DeckCheck checkDeck(const std::string& folder) {
-    DeckCheck check;
-    // Names sorted by number, then by name, so the report reads in deck order.
-    std::vector<std::tuple<long long, std::string, bool>> entries;
-    // The quiz also draws the lines of scores.txt that name a regular file, whatever its ending.
-    ScoreStore scores;
-    try {
-        ScoreFile(folder).load(scores);
-    } catch (const QuizError& error) {
-        check.problems.push_back(std::string(ScoreFile::kFileName) + ": " + error.what() +
-                                 "; the quiz asks nothing");
+// Reads a deck as the quiz will: each picture, then what they share.
+class DeckChecker {
+public:
+    explicit DeckChecker(std::string folder) : FFolder(std::move(folder)) {}
+
+    DeckCheck check() {
+        for (const auto& [number, name, isRegularFile] : listedPictures())
+            judge(name, isRegularFile);
+        judgeShared();
+        return std::move(FCheck);
     }
-    std::vector<std::string> temporaries;
-    PictureFolder::list(
-        folder,
-        [&](const PictureFolder::Entry& entry) {
-            entries.emplace_back(pictureNumberOf(entry.name), std::string(entry.name),
-                                 entry.isRegularFile);
-        },
-        [&](const PictureFolder::OtherEntry& entry) {
-            if (AtomicFile::isTemporary(entry.name))
-                temporaries.emplace_back(entry.name);
-            else if (!entry.name.empty() && canHaveScoreLine(entry.name) &&
-                     scores.indexOf(entry.name) >= 0 && entry.isRegularFile())
-                entries.emplace_back(pictureNumberOf(entry.name), std::string(entry.name), true);
-        });
-    std::sort(temporaries.begin(), temporaries.end());
-    for (const std::string& name : temporaries)
-        check.problems.push_back(name + ": a temporary file left by a save or a deck run that was "
-                                        "cut short; the next quiz or quorvals-deck run removes it");
-    std::sort(entries.begin(), entries.end());
 
-    std::map<std::string, std::vector<std::string>> byAnswer;
-    std::map<std::string, std::vector<std::string>> byFoldedName;
-    // By folded name: the quiz takes names alike but for case as one picture.
-    std::set<std::string> showable;
-    std::vector<std::pair<std::uint64_t, std::string>> byPicture;
-    for (const auto& entry : entries) {
-        const std::string& name = std::get<1>(entry);
-        const bool isRegularFile = std::get<2>(entry);
-        ++check.pictures;
-        const auto problem = [&](const std::string& text) {
-            check.problems.push_back(name + ": " + text);
-        };
-        byFoldedName[caseFoldKey(name)].push_back(name);
-        if (!canHaveScoreLine(name)) {
-            problem("the name holds \"=\" or a line break, so scores.txt cannot keep its score");
-            continue;
+private:
+    std::vector<ListedPicture> listedPictures() {
+        std::vector<ListedPicture> entries;
+        // The quiz also draws the lines of scores.txt that name a regular file, whatever its
+        // ending.
+        ScoreStore scores;
+        try {
+            ScoreFile(FFolder).load(scores);
+        } catch (const QuizError& error) {
+            FCheck.problems.push_back(std::string(ScoreFile::kFileName) + ": " + error.what() +
+                                      "; the quiz asks nothing");
         }
-        if (!isRegularFile) {
-            problem("the quiz cannot show it: not a regular file");
-            continue;
-        }
-        const QtMessagesConcern concern(folder + "/" + name);
-        std::uint64_t hash = 0;
+        std::vector<std::string> temporaries;
+        PictureFolder::list(
+            FFolder,
+            [&](const PictureFolder::Entry& entry) {
+                entries.emplace_back(pictureNumberOf(entry.name), std::string(entry.name),
+                                     entry.isRegularFile);
+            },
+            [&](const PictureFolder::OtherEntry& entry) {
+                if (AtomicFile::isTemporary(entry.name))
+                    temporaries.emplace_back(entry.name);
+                else if (!entry.name.empty() && canHaveScoreLine(entry.name) &&
+                         scores.indexOf(entry.name) >= 0 && entry.isRegularFile())
+                    entries.emplace_back(pictureNumberOf(entry.name), std::string(entry.name),
+                                         true);
+            });
+        std::sort(temporaries.begin(), temporaries.end());
+        for (const std::string& name : temporaries)
+            FCheck.problems.push_back(
+                name + ": a temporary file left by a save or a deck run that was cut short; the "
+                       "next quiz or quorvals-deck run removes it");
+        std::sort(entries.begin(), entries.end());
+        return entries;
+    }
+
+    void problem(const std::string& name, const std::string& text) {
+        FCheck.problems.push_back(name + ": " + text);
+    }
+
+    void judge(const std::string& name, bool isRegularFile) {
+        ++FCheck.pictures;
+        FByFoldedName[caseFoldKey(name)].push_back(name);
+        if (!canHaveScoreLine(name))
+            return problem(name,
+                           "the name holds \"=\" or a line break, so scores.txt cannot keep its "
+                           "score");
+        if (!isRegularFile)
+            return problem(name, "the quiz cannot show it: not a regular file");
+        if (judgeShown(name))
+            judgeAnswer(name);
+    }
+
+    // What the quiz shows of a picture; false when it cannot show it at all.
+    bool judgeShown(const std::string& name) {
+        const std::string path = FFolder + "/" + name;
+        const QtMessagesConcern concern(path);
         try {
             // A pixel beyond the box is enough to tell that the quiz clips it; the loader reads
             // no more of a huge file than that needs.
-            const std::string path = folder + "/" + name;
             const QImage corner =
                 loadPictureFile(path, QSize(kPictureWidth + 1, kPictureHeight + 1));
-            showable.insert(caseFoldKey(name));
+            FShowable.insert(caseFoldKey(name));
             // What the quiz shows of it: the box's worth from the top-left corner.
             const QImage shown =
                 corner.copy(QRect(0, 0, kPictureWidth, kPictureHeight) & corner.rect());
-            hash = pictureHash(shown);
+            FHash = pictureHash(shown);
             if (isBlankPicture(shown))
-                problem("the quiz shows it blank: every pixel it shows is white");
+                problem(name, "the quiz shows it blank: every pixel it shows is white");
             if (corner.width() > kPictureWidth || corner.height() > kPictureHeight) {
                 const QSize size = QImageReader(openInput(path).get()).size();
-                problem((size.isValid() ? std::to_string(size.width()) + " x " +
-                                              std::to_string(size.height()) + " is larger"
-                                        : std::string("it is larger")) +
-                        " than the picture box (" + std::to_string(kPictureWidth) + " x " +
-                        std::to_string(kPictureHeight) +
-                        "); the quiz shows only its top-left corner");
+                problem(name, (size.isValid() ? std::to_string(size.width()) + " x " +
+                                                    std::to_string(size.height()) + " is larger"
+                                              : std::string("it is larger")) +
+                                  " than the picture box (" + std::to_string(kPictureWidth) +
+                                  " x " + std::to_string(kPictureHeight) +
+                                  "); the quiz shows only its top-left corner");
             }
         } catch (const std::exception& error) {
-            problem(std::string("the quiz cannot show it: ") + error.what());
-            continue;
+            problem(name, std::string("the quiz cannot show it: ") + error.what());
+            return false;
         }
+        return true;
+    }
+
+    void judgeAnswer(const std::string& name) {
         const std::string answer = answerTextOf(name);
         if (std::count(name.begin(), name.end(), '.') < 2)
-            problem("asks for " + quoted(answer) + ", the ending: put a number in front (1." +
-                    name + ")");
+            problem(name, "asks for " + quoted(answer) + ", the ending: put a number in front (1." +
+                              name + ")");
         else if (answer.empty())
-            problem("asks for an empty answer");
+            problem(name, "asks for an empty answer");
         else {
-            byAnswer[comparedFormOf(answer)].push_back(name); // as the quiz compares them
-            byPicture.emplace_back(hash, name);
+            FByAnswer[comparedFormOf(answer)].push_back(name); // as the quiz compares them
+            FByPicture.emplace_back(FHash, name);
         }
         if (const auto characters = answerCharacterProblem(answer))
-            problem(*characters);
+            problem(name, *characters);
         else if (!answer.empty() && (answer.front() == ' ' || answer.back() == ' '))
-            problem("the answer " + quoted(answer) + (answer.front() == ' ' ? " starts" : " ends") +
-                    " with a blank, which no one sees");
+            problem(name, "the answer " + quoted(answer) +
+                              (answer.front() == ' ' ? " starts" : " ends") +
+                              " with a blank, which no one sees");
     }
-    for (const auto& [answer, names] : byAnswer) {
-        if (names.size() < 2)
-            continue;
-        check.notes.push_back("the answer " + quoted(answer) + " is shared by " + joined(names));
+
+    void judgeShared() {
+        for (const auto& [answer, names] : FByAnswer)
+            if (names.size() >= 2)
+                FCheck.notes.push_back("the answer " + quoted(answer) + " is shared by " +
+                                       joined(names));
+        for (const std::string& names : lookalikeGroups(std::move(FByPicture)))
+            FCheck.notes.push_back(names +
+                                   " are the same picture asking for different answers: the "
+                                   "learner cannot tell which is wanted");
+        for (const auto& [key, names] : FByFoldedName)
+            if (names.size() >= 2)
+                FCheck.problems.push_back("the quiz takes " + joined(names) +
+                                          " for one picture: their names differ only in letter "
+                                          "case");
+        FCheck.showable = int(FShowable.size());
+        if (FCheck.showable < kOptionCount)
+            FCheck.problems.push_back("the quiz needs at least " + std::to_string(kOptionCount) +
+                                      " pictures it can show; this deck has " +
+                                      std::to_string(FCheck.showable));
     }
-    for (const std::string& names : lookalikeGroups(std::move(byPicture)))
-        check.notes.push_back(names +
-                              " are the same picture asking for different answers: the learner "
-                              "cannot tell which is wanted");
-    for (const auto& [key, names] : byFoldedName) {
-        if (names.size() < 2)
-            continue;
-        check.problems.push_back("the quiz takes " + joined(names) +
-                                 " for one picture: their names differ only in letter case");
-    }
-    check.showable = int(showable.size());
-    if (check.showable < kOptionCount)
-        check.problems.push_back("the quiz needs at least " + std::to_string(kOptionCount) +
-                                 " pictures it can show; this deck has " +
-                                 std::to_string(check.showable));
-    return check;
+
+    std::string FFolder;
+    DeckCheck FCheck;
+    std::map<std::string, std::vector<std::string>> FByAnswer;
+    // By folded name: the quiz takes names alike but for case as one picture.
+    std::map<std::string, std::vector<std::string>> FByFoldedName;
+    std::set<std::string> FShowable;
+    std::uint64_t FHash = 0; // of the picture judgeShown last read
+    std::vector<std::pair<std::uint64_t, std::string>> FByPicture;
+};
+
+} // namespace
+
+DeckCheck checkDeck(const std::string& folder) {
+    return DeckChecker(folder).check();
 }
 
 std::string checkReport(const DeckCheck& check) {

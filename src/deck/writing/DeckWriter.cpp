@@ -11,6 +11,7 @@
 #include "scores/ScoreFile.h"
 #include "writing/DeckLock.h"
 #include "writing/NewFile.h"
+#include "writing/TerminalLine.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -146,7 +147,7 @@ void DeckWriter::report(const std::string& where, const std::string& label,
                         const std::string& reason) {
     ++FRefused;
     if (FProgressShown)
-        std::fputs("\r\033[K", stderr);
+        clearTerminalLine();
     // Without an answer to quote, the place alone names the card.
     std::fprintf(stderr, "%s: refused%s%s: %s\n", where.c_str(), label.empty() ? "" : " ",
                  label.c_str(), reason.c_str());
@@ -276,7 +277,7 @@ void DeckWriter::showProgress(bool last) {
         return;
     FLastProgress = now;
     const double seconds = std::chrono::duration<double>(now - FStart).count();
-    std::fprintf(stderr, "\r\033[K%d of %d, %.0f a second", FMade + FRefused, FTotal,
+    std::fprintf(stderr, "%s%d of %d, %.0f a second", kClearLine, FMade + FRefused, FTotal,
                  seconds > 0 ? (FMade + FRefused) / seconds : 0.0);
     FProgressShown = true;
 }
@@ -360,7 +361,7 @@ void DeckWriter::warnOfLookalikes() {
 int DeckWriter::finish() {
     flush();
     if (FProgressShown)
-        std::fputs("\r\033[K", stderr);
+        clearTerminalLine();
     warnOfSharedAnswers();
     warnOfLookalikes();
     if (FMade > 0 && !FOptions.dryRun) {

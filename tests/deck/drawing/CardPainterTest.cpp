@@ -3,7 +3,6 @@
 #include "DeckSupport.h"
 #include "TempFolder.h"
 
-#include <chrono>
 #include <filesystem>
 #include <map>
 #include <QFontDatabase>
@@ -54,11 +53,13 @@ TEST_F(CardPainterTest, RefusesTextItCannotDrawWell) {
     EXPECT_EQ(std::get<std::string>(painter.drawText(QStringLiteral("  "))),
               "there is no text to draw");
     // Judged by its length before any layout, which would take minutes.
-    const auto start = std::chrono::steady_clock::now();
+    const int layouts = painter.layouts();
     EXPECT_EQ(std::get<std::string>(painter.drawText(QString(50'000'000, 'x'))),
               "the text is too long to draw legibly in 97 x 89 pixels: 50000000 characters, where "
               "no more than 1000 could fit at 8 pixels, the smallest legible size");
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+    EXPECT_EQ(painter.layouts(), layouts);
+    painter.drawText(QStringLiteral("cat"));
+    EXPECT_GT(painter.layouts(), layouts);
     EXPECT_THROW(CardPainter(QStringLiteral("No Such Font Family")), std::runtime_error);
     CardPainter latinOnly(QStringLiteral("DejaVu Sans"));
     EXPECT_EQ(std::get<std::string>(latinOnly.drawText(QStringLiteral("水"))),

@@ -1,6 +1,5 @@
 #include "lists/FieldText.h"
 
-#include <chrono>
 #include <gtest/gtest.h>
 
 namespace quorvals {
@@ -78,17 +77,15 @@ TEST(FieldText, PlainTextReadsOnlySoundsAndRuby) {
     EXPECT_EQ(content.sounds, QStringList{"k.mp3"});
 }
 
-// Every step is one pass: fields that would make a search start again at each character.
+// Every step is one pass: fields that would make a search start again at each character. At
+// this length such a search would take hours, far past the time ctest gives deck_tests.
 TEST(FieldText, LongFieldsTakeTimeInProportion) {
-    const qsizetype size = 1'000'000;
+    const qsizetype size = 4'000'000;
     for (const QString& field :
          {QString(size, '['), QString("a[") + QString(size, ']'), QString(size, '&'),
-          QString(size, '<'), QString("<a \"") + QString(size, 'x')}) {
-        const auto start = std::chrono::steady_clock::now();
-        fieldContentOfHtml(field, Ruby::Reading);
-        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5))
+          QString(size, '<'), QString("<a \"") + QString(size, 'x')})
+        EXPECT_FALSE(fieldContentOfHtml(field, Ruby::Reading).text.isEmpty())
             << field.left(8).toStdString();
-    }
 }
 
 } // namespace

@@ -107,8 +107,7 @@ std::vector<std::string> rows(const std::vector<RankedEntry>& ranked) {
 TEST(KanjiDic, RanksByFrequencyFiltersAndAnswersInEachForm) {
     TempFolder folder;
     writeGzip(folder / "kanjidic2.xml.gz", kKanjidic);
-    const std::vector<Kanji> kanjidic =
-        readKanjidic(QString::fromStdString(folder / "kanjidic2.xml.gz"));
+    const std::vector<Kanji> kanjidic = readKanjidic(folder / "kanjidic2.xml.gz");
     ASSERT_EQ(kanjidic.size(), 4u);
     EXPECT_EQ(kanjidic[0].on, (QStringList{"サン", "セン"}));
 
@@ -153,7 +152,7 @@ TEST(KanjiDic, AFileItCannotReadIsNamed) {
     };
     for (const auto& c : cases) {
         try {
-            readKanjidic(QString::fromStdString(c.path));
+            readKanjidic(c.path);
             ADD_FAILURE() << "no error for " << c.path;
         } catch (const std::runtime_error& error) {
             EXPECT_EQ(std::string(error.what()),

@@ -9,8 +9,7 @@
 #include <cstdint>
 #include <exception>
 #include <functional>
-#include <QDir>
-#include <QFile>
+#include <QList>
 #include <stdexcept>
 #include <thread>
 #include <unordered_map>
@@ -94,8 +93,14 @@ Frequency frequencyOf(std::string_view hanyuPinlu) {
     return frequency;
 }
 
-std::string pathOf(const QString& folder, const char* file) {
-    return QFile::encodeName(QDir(folder).filePath(QString::fromLatin1(file))).toStdString();
+// A file of the folder, by the folder's bytes as given: its name need not be UTF-8.
+std::string pathOf(const std::string& folder, const char* file) {
+    std::string path = folder;
+    while (path.size() > 1 && path.back() == '/')
+        path.pop_back();
+    if (!path.empty() && path != "/")
+        path += '/';
+    return path + file;
 }
 
 // Each simplified character with its number in the table of general standard characters
@@ -318,7 +323,7 @@ void readSideBySide(const std::vector<std::function<void()>>& readers) {
 
 } // namespace
 
-std::vector<ChineseCharacter> rankedChineseCharacters(const QString& unihanFolder,
+std::vector<ChineseCharacter> rankedChineseCharacters(const std::string& unihanFolder,
                                                       ChineseScript script) {
     try {
         Database database;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <string>
 #include <vector>
 
 namespace quorvals {
@@ -33,7 +34,7 @@ enum class ChineseScript { Simplified, Traditional };
 // Throws std::runtime_error with a clear user-facing message (naming the file) when the database
 // is missing or unreadable.
 std::vector<ChineseCharacter>
-rankedChineseCharacters(const QString& unihanFolder = QStringLiteral("/usr/share/unicode"),
+rankedChineseCharacters(const std::string& unihanFolder = "/usr/share/unicode",
                         ChineseScript script = ChineseScript::Simplified);
 
 } // namespace quorvals

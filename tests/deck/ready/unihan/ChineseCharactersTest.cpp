@@ -93,7 +93,7 @@ struct Database {
         folder.write("Unihan_DictionaryLikeData.txt.bz2", bzip2(kDictionaryLike));
     }
     std::vector<ChineseCharacter> ranked(ChineseScript script = ChineseScript::Simplified) const {
-        return rankedChineseCharacters(QString::fromStdString(folder.path()), script);
+        return rankedChineseCharacters(folder.path(), script);
     }
 };
 
@@ -237,7 +237,7 @@ TEST(RankedChineseCharacters, AMissingFolderIsNamed) {
     EXPECT_THROW(
         {
             try {
-                rankedChineseCharacters(QStringLiteral("/no/such/unihan"));
+                rankedChineseCharacters("/no/such/unihan");
             } catch (const std::runtime_error& error) {
                 EXPECT_STREQ(error.what(), "Cannot read the Unihan database: "
                                            "/no/such/unihan/Unihan_Readings.txt.bz2: No such file "

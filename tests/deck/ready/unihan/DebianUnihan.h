@@ -14,8 +14,8 @@ class DebianUnihanTest : public testing::Test {
 protected:
     static void SetUpTestSuite() {
         FSimplified = new auto(rankedChineseCharacters());
-        FTraditional = new auto(rankedChineseCharacters(QStringLiteral("/usr/share/unicode"),
-                                                        ChineseScript::Traditional));
+        FTraditional =
+            new auto(rankedChineseCharacters("/usr/share/unicode", ChineseScript::Traditional));
     }
     static void TearDownTestSuite() {
         delete FSimplified;

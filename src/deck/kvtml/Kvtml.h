@@ -1,0 +1,16 @@
+#pragma once
+
+#include "lists/WordList.h"
+
+#include <QByteArray>
+#include <string>
+
+namespace quorvals {
+
+// A KDE vocabulary file: each entry's translations are its columns, in the order of the file's
+// languages; a file of one language whose entries have comments asks for the word by its
+// comment unless columns are given. Throws std::runtime_error "line N: <reason>" when the XML
+// is broken, and says what the file is not when it is no vocabulary.
+WordList readKvtml(const QByteArray& bytes, Columns columns, std::string* choice = nullptr);
+
+} // namespace quorvals
