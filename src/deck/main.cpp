@@ -39,6 +39,9 @@ DIR; DIR is created when missing; nothing is overwritten and scores.txt is never
                         (a #columns: name; in a .kvtml a language, or comment); by default
                         the first two columns that hold fields
       --media FOLDER    where the images of <img> fields are (Anki's collection.media)
+      --header, --no-header
+                        a .csv list's first row names its columns, or holds a card
+                        (unless given, told by its cells: Front, Back, Term...)
       --font FAMILY     draw in this font (default: the first that has every character)
   pictures IMAGE... DIR scale each image (PNG, JPEG, GIF, BMP, SVG, ...) to fit, on white;
                         the answer is the file name without its extension
@@ -223,12 +226,20 @@ Columns parseColumns(const std::string& text) {
 }
 
 int runWords(int argc, char** argv) {
-    const Arguments arguments = parse(argc, argv, {"--columns", "--font", "--media"}, kWriteFlags);
+    std::set<std::string> flags = kWriteFlags;
+    flags.insert({"--header", "--no-header"});
+    const Arguments arguments = parse(argc, argv, {"--columns", "--font", "--media"}, flags);
     if (arguments.positional.size() != 2)
         throw UsageError("words needs a LIST and a DIR");
-    const std::string columns = arguments.value("--columns");
-    return makeWordDeck({arguments.positional[0],
-                         columns.empty() ? Columns() : parseColumns(columns),
+    if (arguments.flags.count("--header") && arguments.flags.count("--no-header"))
+        throw UsageError("words takes --header or --no-header, not both");
+    const std::string columnNames = arguments.value("--columns");
+    Columns columns = columnNames.empty() ? Columns() : parseColumns(columnNames);
+    if (arguments.flags.count("--header"))
+        columns.header = Columns::Header::Yes;
+    else if (arguments.flags.count("--no-header"))
+        columns.header = Columns::Header::No;
+    return makeWordDeck({arguments.positional[0], columns,
                          QString::fromStdString(arguments.value("--font")), arguments.positional[1],
                          writeOptions(arguments), arguments.value("--media")});
 }
@@ -347,6 +358,8 @@ int runStatus(int argc, char** argv) {
     const Arguments arguments = parse(argc, argv, {"--sheet"}, {});
     if (arguments.positional.size() != 1)
         throw UsageError("status needs a DIR");
+    if (arguments.values.count("--sheet"))
+        statusSheetFormat(arguments.value("--sheet")); // refused before anything is read
     const DeckStatus status = deckStatus(arguments.positional[0]);
     std::fputs(statusTable(status).c_str(), stdout);
     if (arguments.values.count("--sheet")) {

@@ -102,6 +102,78 @@ TEST(RoundTrip, WordsFromAnkiNoteExportsWithTheirColumnsAndMedia) {
     EXPECT_EQ(QColor(read.imageByName.at("5.vlc.bmp").pixel(48, 44)), QColor(255, 128, 0));
 }
 
+// Mnemosyne's tab-separated export: HTML in plain lines, its images in its media folder; a
+// --media that no field uses is refused, never passed over.
+TEST(RoundTrip, WordsFromMnemosyneTabSeparatedExport) {
+    test::ensureGuiApplication();
+    TempFolder folder;
+    folder.write("mnemosyne.txt", "<b>Hund</b><br>der\tdog\n"
+                                  "<img src=\"cone.png\">\tcone\n"
+                                  "1 < 2\tless\n");
+    folder.write("plain.txt", "Hund\tdog\n");
+    std::filesystem::create_directory(folder / "media");
+    QImage cone(32, 32, QImage::Format_ARGB32);
+    cone.fill(QColor(255, 128, 0));
+    ASSERT_TRUE(cone.save(QString::fromStdString(folder / "media/cone.png")));
+    const QString media = QString::fromStdString(folder / "media");
+    const test::Run run = test::runDeck({"words", "--dry-run", "--media", media,
+                                         QString::fromStdString(folder / "mnemosyne.txt"),
+                                         QString::fromStdString(folder / "deck")});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.out, folder / "deck/1.dog.bmp  Hund der\n" +
+                           folder / "deck/2.cone.bmp  cone.png\n" +
+                           folder / "deck/3.less.bmp  1 < 2\n" + "Would make 3 pictures in " +
+                           folder / "deck" + " (numbers 1 to 3)\n");
+    const test::Run unused =
+        test::runDeck({"words", "--media", media, QString::fromStdString(folder / "plain.txt"),
+                       QString::fromStdString(folder / "deck")});
+    EXPECT_EQ(unused.exitCode, 2);
+    EXPECT_NE(
+        unused.err.find("is given, but no field of " + folder / "plain.txt" + " names an image"),
+        std::string::npos)
+        << unused.err;
+    // Its .cards export is no list, and the message says what to give instead.
+    folder.write("deck.cards", std::string("PK\x03\x04"
+                                           "cards.xml"));
+    const test::Run cards = test::runDeck({"words", QString::fromStdString(folder / "deck.cards"),
+                                           QString::fromStdString(folder / "deck")});
+    EXPECT_NE(cards.err.find("is a Mnemosyne export (.cards), not a word list"), std::string::npos)
+        << cards.err;
+}
+
+// Parley's picture of a translation is drawn, asking for the word; its path is from the
+// vocabulary file's folder.
+TEST(RoundTrip, WordsDrawParleyImages) {
+    test::ensureGuiApplication();
+    TempFolder folder;
+    std::filesystem::create_directory(folder / "pictures");
+    QImage cone(32, 32, QImage::Format_ARGB32);
+    cone.fill(QColor(255, 128, 0));
+    ASSERT_TRUE(cone.save(QString::fromStdString(folder / "pictures/cone.png")));
+    folder.write("parley.kvtml",
+                 "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<kvtml version=\"2.0\">\n"
+                 "<identifiers><identifier id=\"0\"><name>German</name></identifier>"
+                 "<identifier id=\"1\"><name>English</name></identifier></identifiers>\n"
+                 "<entries>\n"
+                 "<entry id=\"0\"><translation id=\"0\"><text>Kegel</text>"
+                 "<image>pictures/cone.png</image></translation>"
+                 "<translation id=\"1\"><text>cone</text></translation></entry>\n"
+                 "<entry id=\"1\"><translation id=\"0\"><text>Hund</text></translation>"
+                 "<translation id=\"1\"><text>dog</text><image>missing.png</image>"
+                 "</translation></entry>\n"
+                 "</entries></kvtml>\n");
+    const std::string deck = folder / "deck";
+    const test::Run run =
+        test::runDeck({"words", "--quiet", QString::fromStdString(folder / "parley.kvtml"),
+                       QString::fromStdString(deck)});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_NE(run.err.find("parley.kvtml:6: refused \"dog\""), std::string::npos) << run.err;
+    const test::ReadDeck read = test::readDeckAsTheQuiz(deck);
+    EXPECT_EQ(answersInOrder(read), std::vector<std::string>{"cone"});
+    ASSERT_TRUE(read.imageByName.count("1.cone.bmp"));
+    EXPECT_EQ(QColor(read.imageByName.at("1.cone.bmp").pixel(48, 44)), QColor(255, 128, 0));
+}
+
 TEST(RoundTrip, WordsTakeColumnsByName) {
     TempFolder folder;
     const test::Run run = test::runDeck({"words", "--columns", "comment,1", data("hints.kvtml"),
@@ -131,7 +203,8 @@ std::string installedFile(const std::vector<std::string>& candidates) {
 TEST(RoundTrip, WordsFromKdesOwnVocabularyFiles) {
     const std::string animals = installedFile(
         {"/usr/share/apps/kvtml/en/animals.kvtml", "/usr/share/kde4/apps/kvtml/en/animals.kvtml"});
-    const std::string examples = installedFile({"/usr/share/doc/kwordquiz/examples"});
+    const std::string examples =
+        installedFile({"/usr/share/kwordquiz/examples", "/usr/share/doc/kwordquiz/examples"});
     if (animals.empty() || examples.empty())
         GTEST_SKIP() << "kdeedu-kvtml-data or kwordquiz is not installed";
     const std::string kvtml = std::filesystem::path(animals).parent_path().parent_path();
@@ -168,6 +241,9 @@ TEST(RoundTrip, WordsFromKdesOwnVocabularyFiles) {
         EXPECT_EQ(int(test::readDeckAsTheQuiz(folder / quiz.file).answerByName.size()), quiz.made)
             << quiz.file << run.err;
     }
+    // Fill-in-the-blank asks for the bracketed words, as KWordQuiz does.
+    EXPECT_EQ(answersInOrder(test::readDeckAsTheQuiz(folder / "fill_in_the_blank.kvtml")).front(),
+              "die Zeitung");
     EXPECT_EQ(words(examples + "/us_states_and_capitals.kvtml", "states").err,
               examples + "/us_states_and_capitals.kvtml:195: refused \"St. Paul\": the answer "
                          "holds \".\"; the quiz would ask only for the text before it\n");
@@ -281,6 +357,11 @@ TEST(RoundTrip, PicturesRefuseABitmapTheQuizCouldNotShowAndAFolder) {
     const test::ReadDeck read = test::readDeckAsTheQuiz(deck);
     EXPECT_EQ(answersInOrder(read), (std::vector<std::string>{"sea", "sky"}));
     EXPECT_EQ(QColor(read.imageByName.at("2.sky.bmp").pixel(48, 44)), QColor(Qt::blue));
+    // One image asking for two answers: the learner cannot tell them apart.
+    EXPECT_NE(run.err.find("warning: 1.sea.bmp, 2.sky.bmp are the same image asking for "
+                           "different answers"),
+              std::string::npos)
+        << run.err;
 }
 
 // Metafiles go through the quiz's own renderer, scaled to fit the box as vector pictures are; a
@@ -411,7 +492,7 @@ TEST(RoundTrip, KanjiByMeaningOnAndKunReadings) {
     const test::ReadDeck read = test::readDeckAsTheQuiz(folder.path());
     EXPECT_EQ(answersInOrder(read),
               (std::vector<std::string>{"day", "one", "country", "meeting", "nichi", "ichi", "koku",
-                                        "kai", "hi", "hito", "kuni", "a", "jour", "un"}));
+                                        "kai", "hi", "hito", "kuni", "au", "jour", "un"}));
     expectPictureBoxSize(read);
 }
 

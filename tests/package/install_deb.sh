@@ -83,11 +83,14 @@ deck=$XDG_DATA_HOME/quorvals/deck
 [ "$(ls "$deck" | wc -l)" -eq "$(ls "$root/usr/share/quorvals/deck" | wc -l)" ] ||
     fail "the player's copy of the deck is not whole"
 # X11 window managers show the icon the window sets: the installed one.
+# The whole answer is read before it is searched: grep -q leaving early would end xprop with
+# SIGPIPE, which pipefail reports as a failure.
 for _ in $(seq 50); do
-    xprop -id "$window" _NET_WM_ICON | grep -q '_NET_WM_ICON(CARDINAL) = ' && break
+    icon=$(xprop -id "$window" _NET_WM_ICON 2>&1 || true)
+    [[ $icon == *'_NET_WM_ICON(CARDINAL) = '* ]] && break
     sleep 0.1
 done
-xprop -id "$window" _NET_WM_ICON | grep -q '_NET_WM_ICON(CARDINAL) = ' ||
+[[ $icon == *'_NET_WM_ICON(CARDINAL) = '* ]] ||
     fail "the window sets no icon: $(xprop -id "$window" _NET_WM_ICON WM_NAME 2>&1)"
 echo "the window sets the installed icon"
 xwd -id "$window" -silent >"$work/screen.xwd"

@@ -3,10 +3,10 @@
 #include "commands/AnkiCommand.h"
 
 #include "AnkiPackage.h"
-#include "Cloze.h"
 #include "drawing/CardPainter.h"
 #include "drawing/ImageDrawing.h"
 #include "input/InputFile.h"
+#include "lists/ClozeText.h"
 #include "lists/FieldText.h"
 
 #include <map>
@@ -51,21 +51,40 @@ template <typename Each> void forEachReference(const QString& format, Each each)
     }
 }
 
-// The fields a card template shows, in order, by index: {{Name}} and {{filter:Name}}, but not
-// sections, comments or what Anki fills in itself; a front's {{type:Name}} is a box to type the
-// answer in.
-QList<int> fieldsShown(const QString& format, const QHash<QString, int>& fieldIndex, bool front) {
-    QList<int> shown;
+// A field as a template shows it: by index, through its filters.
+struct ShownField {
+    int index = 0;
+    Ruby ruby = Ruby::AsText;
+    bool furigana = false; // drawn as ruby over its base: the template holds the reading too
+};
+
+// The fields a card template shows, in order: {{Name}} and {{filter:Name}}, but not sections,
+// comments or what Anki fills in itself; a front's {{type:Name}} is a box to type the answer in.
+// Only the furigana:, kanji: and kana: filters make ruby of a field's brackets.
+std::vector<ShownField> fieldsShown(const QString& format, const QHash<QString, int>& fieldIndex,
+                                    bool front) {
+    std::vector<ShownField> shown;
     std::set<int> seen;
     forEachReference(format, [&](QStringView reference) {
         const QStringView inside = reference.trimmed();
         if (inside.isEmpty() || QStringLiteral("#^/!").contains(inside[0]) ||
             (front && inside.startsWith(QLatin1String("type:"))))
             return;
-        const auto found =
-            fieldIndex.constFind(inside.mid(inside.lastIndexOf(':') + 1).trimmed().toString());
-        if (found != fieldIndex.constEnd() && seen.insert(*found).second)
-            shown.append(*found);
+        const qsizetype lastColon = inside.lastIndexOf(':');
+        const auto found = fieldIndex.constFind(inside.mid(lastColon + 1).trimmed().toString());
+        if (found == fieldIndex.constEnd() || !seen.insert(*found).second)
+            return;
+        ShownField field{*found};
+        if (lastColon > 0)
+            for (const QStringView part : inside.first(lastColon).split(':')) {
+                const QString filter = part.trimmed().toString().toLower();
+                if (filter == QLatin1String("kana"))
+                    field.ruby = Ruby::Reading;
+                else if (filter == QLatin1String("kanji") || filter == QLatin1String("furigana"))
+                    field.ruby = Ruby::Base;
+                field.furigana = field.furigana || filter == QLatin1String("furigana");
+            }
+        shown.push_back(field);
     });
     return shown;
 }
@@ -89,6 +108,7 @@ QString mediaNameOf(const AnkiPackage& package, const QString& source) {
 struct CardPlan {
     std::string where;
     QString pictureHtml; // the picture side's field
+    Ruby pictureRuby = Ruby::AsText;
     QString answer;
     std::string refusal;
 };
@@ -97,14 +117,33 @@ struct FieldChoice {
     int front = -1;
     int back = -1;
     std::string problem;
+    Ruby frontRuby = Ruby::AsText;
+    Ruby backRuby = Ruby::AsText;
+    bool backFurigana = false;
 };
+
+// A field named with a filter, as "kana:Reading", reads its brackets as that filter does.
+Ruby rubyOfFilterName(QString& name) {
+    const qsizetype colon = name.lastIndexOf(':');
+    if (colon < 0)
+        return Ruby::AsText;
+    const QString filter = name.left(colon).trimmed().toLower();
+    name = name.mid(colon + 1).trimmed();
+    return filter.endsWith(QLatin1String("kana"))       ? Ruby::Reading
+           : filter.endsWith(QLatin1String("kanji"))    ? Ruby::Base
+           : filter.endsWith(QLatin1String("furigana")) ? Ruby::Base
+                                                        : Ruby::AsText;
+}
 
 FieldChoice chosenFields(const AnkiNoteType& type, const QStringList& names) {
     FieldChoice choice;
     int* chosen[] = {&choice.front, &choice.back};
+    Ruby* rubies[] = {&choice.frontRuby, &choice.backRuby};
     for (int i = 0; i < 2; ++i) {
+        QString name = names[i];
+        *rubies[i] = rubyOfFilterName(name);
         bool isNumber = false;
-        const int number = names[i].toInt(&isNumber);
+        const int number = name.toInt(&isNumber);
         if (isNumber) {
             if (number < 1 || number > type.fields.size()) {
                 choice.problem = "the note type \"" + type.name.toStdString() + "\" has " +
@@ -116,11 +155,11 @@ FieldChoice chosenFields(const AnkiNoteType& type, const QStringList& names) {
             continue;
         }
         for (int f = 0; f < type.fields.size(); ++f)
-            if (type.fields[f].compare(names[i], Qt::CaseInsensitive) == 0)
+            if (type.fields[f].compare(name, Qt::CaseInsensitive) == 0)
                 *chosen[i] = f;
         if (*chosen[i] < 0) {
             choice.problem = "the note type \"" + type.name.toStdString() + "\" has no field \"" +
-                             names[i].toStdString() + "\"";
+                             name.toStdString() + "\"";
             return choice;
         }
     }
@@ -129,7 +168,7 @@ FieldChoice chosenFields(const AnkiNoteType& type, const QStringList& names) {
 
 // What each template of a note type shows, read once for all its cards.
 struct TemplateFields {
-    QList<int> front, back; // the back's without those of the front
+    std::vector<ShownField> front, back; // the back's without those of the front
 };
 
 std::vector<TemplateFields> templateFieldsOf(const AnkiNoteType& type) {
@@ -140,8 +179,11 @@ std::vector<TemplateFields> templateFieldsOf(const AnkiNoteType& type) {
     for (const AnkiTemplate& shown : type.templates) {
         TemplateFields fields{fieldsShown(shown.question, fieldIndex, true),
                               fieldsShown(shown.answer, fieldIndex, false)};
-        const std::set<int> front(fields.front.begin(), fields.front.end());
-        fields.back.removeIf([&](int index) { return front.count(index) > 0; });
+        std::set<int> front;
+        for (const ShownField& field : fields.front)
+            front.insert(field.index);
+        std::erase_if(fields.back,
+                      [&](const ShownField& field) { return front.count(field.index) > 0; });
         all.push_back(std::move(fields));
     }
     return all;
@@ -154,18 +196,23 @@ FieldChoice templateFields(const std::vector<TemplateFields>& templates, const A
     if (card.ord < 0 || std::size_t(card.ord) >= templates.size())
         return choice;
     const TemplateFields& shown = templates[std::size_t(card.ord)];
-    const auto firstFilled = [&](const QList<int>& indexes) {
-        for (const int index : indexes)
-            if (index < card.fields.size() && !card.fields[index].trimmed().isEmpty())
-                return index;
-        return indexes.isEmpty() ? -1 : indexes.front();
+    const auto firstFilled = [&](const std::vector<ShownField>& fields) -> const ShownField* {
+        for (const ShownField& field : fields)
+            if (field.index < card.fields.size() && !card.fields[field.index].trimmed().isEmpty())
+                return &field;
+        return fields.empty() ? nullptr : &fields.front();
     };
-    if (const int index = firstFilled(shown.front); index >= 0)
-        choice.front = index;
-    if (const int index = firstFilled(shown.back); index >= 0)
-        choice.back = index;
-    else if (choice.front == 1)
+    if (const ShownField* field = firstFilled(shown.front)) {
+        choice.front = field->index;
+        choice.frontRuby = field->ruby;
+    }
+    if (const ShownField* field = firstFilled(shown.back)) {
+        choice.back = field->index;
+        choice.backRuby = field->ruby;
+        choice.backFurigana = field->furigana;
+    } else if (choice.front == 1) {
         choice.back = 0;
+    }
     return choice;
 }
 
@@ -184,8 +231,13 @@ void planPlainCard(const AnkiNoteType& type, const AnkiCard& card, const FieldCh
         return;
     }
     plan.pictureHtml = fieldOf(card, choice.front);
+    plan.pictureRuby = choice.frontRuby;
     const QString answerHtml = fieldOf(card, choice.back);
-    const FieldContent answer = fieldContentOfHtml(answerHtml);
+    FieldContent answer = fieldContentOfHtml(answerHtml, choice.backRuby);
+    const FieldContent side = fieldContentOfHtml(plan.pictureHtml, plan.pictureRuby);
+    // Furigana shows the reading over the text the picture shows: the reading is what is asked.
+    if (choice.backFurigana && side.images.isEmpty() && answer.answer == side.answer)
+        answer = fieldContentOfHtml(answerHtml, Ruby::Reading);
     plan.answer = answer.answer;
     const std::string field =
         "\"" +
@@ -199,6 +251,9 @@ void planPlainCard(const AnkiNoteType& type, const AnkiCard& card, const FieldCh
             !answer.images.isEmpty() ? "the answer field " + field + " holds only an image"
             : holdsSound(answerHtml) ? "the answer field " + field + " holds only a sound"
                                      : "the answer field " + field + " is empty";
+    else if (side.images.isEmpty() && side.answer == answer.answer)
+        plan.refusal = "the answer field " + field +
+                       " holds the text the picture shows: the answer would be written on it";
 }
 
 int clozeField(const AnkiNoteType& type) {
@@ -225,43 +280,15 @@ void planClozeCard(const AnkiNoteType& type, int field, const AnkiCard& card, Ca
         return;
     }
     // Numbers of deletions have at most six digits.
-    const ClozeCard cloze =
-        number > 0 && number < 1000000 ? clozeCard(fieldOf(card, field), int(number)) : ClozeCard{};
-    if (cloze.answers.isEmpty()) {
+    if (number <= 0 || number >= 1000000) {
         plan.refusal = "the note has no deletion c" + std::to_string(number);
         return;
     }
-    // Anki's image occlusion hides shapes of a picture, named in its deletions.
-    if (cloze.answers.front().startsWith(QLatin1String("image-occlusion:"))) {
-        plan.refusal = "an image occlusion card: its deletions are shapes of a picture, not text";
-        return;
-    }
-    QStringList answers;
-    for (const QString& html : cloze.answers)
-        answers.append(fieldContentOfHtml(html).answer);
-    answers.removeAll(QString());
-    plan.answer = answers.join(QLatin1String(", "));
-    if (plan.answer.isEmpty()) {
-        plan.refusal = "the deletion c" + std::to_string(number) + " is empty";
-        return;
-    }
-    // The text is made plain with its gaps marked, then the gaps are written in, so that no
-    // rule of the markup reads their brackets.
-    QString text = fieldContentOfHtml(cloze.question).text;
-    QString drawn;
-    int gap = 0;
-    for (const QChar c : text) {
-        if (c != QChar(kClozeGap)) {
-            drawn += c;
-            continue;
-        }
-        const QString hint =
-            gap < cloze.hints.size() ? fieldContentOfHtml(cloze.hints[gap]).answer : QString();
-        drawn += "[" + (hint.isEmpty() ? QStringLiteral("...") : hint) + "]";
-        ++gap;
-    }
+    const ClozeText cloze = clozeText(fieldOf(card, field), int(number), true);
+    plan.refusal = cloze.problem;
+    plan.answer = cloze.answer;
     // Drawn as a text: escaped, so that fieldContentOfHtml gives it back as it is.
-    plan.pictureHtml = drawn.toHtmlEscaped().replace('\n', QLatin1String("<br>"));
+    plan.pictureHtml = cloze.text.toHtmlEscaped().replace('\n', QLatin1String("<br>"));
 }
 
 // What is read of each note type, read for its first card only.
@@ -294,7 +321,8 @@ std::vector<CardPlan> planCards(const AnkiPackage& package, const AnkiRequest& r
                                           : ""));
     }
     if (!request.fields.isEmpty()) {
-        for (const QString& name : request.fields) {
+        for (QString name : request.fields) {
+            rubyOfFilterName(name);
             bool isNumber = false;
             name.toInt(&isNumber);
             bool found = isNumber;
@@ -347,27 +375,30 @@ int makeAnkiDeck(const AnkiRequest& request) {
     const std::unique_ptr<AnkiPackage> package = openPackage(request.package);
     const std::vector<CardPlan> plans = planCards(*package, request);
     CardPainter painter(request.font);
-    DeckWriter writer(request.folder, request.options);
+    WriteOptions options = request.options;
+    options.lookalikes = true;
+    DeckWriter writer(request.folder, options);
     writer.setTotal(int(plans.size()));
     for (const CardPlan& plan : plans) {
         const std::string answer = plan.answer.toStdString();
         if (!plan.refusal.empty()) {
             // Without an answer, the card is named by what it would show.
-            const QString shown = fieldContentOfHtml(plan.pictureHtml).answer;
+            const QString shown = fieldContentOfHtml(plan.pictureHtml, plan.pictureRuby).answer;
             if (answer.empty() && !shown.isEmpty())
                 writer.refuseEntry(plan.where, shown.toStdString(), plan.refusal);
             else
                 writer.refuse(plan.where, answer, plan.refusal);
             continue;
         }
-        const FieldContent side = fieldContentOfHtml(plan.pictureHtml);
+        const FieldContent side = fieldContentOfHtml(plan.pictureHtml, plan.pictureRuby);
         if (side.images.isEmpty()) {
             if (side.text.isEmpty())
                 writer.refuse(plan.where, answer,
                               holdsSound(plan.pictureHtml) ? "the picture side holds only a sound"
                                                            : "the picture side is empty");
             else
-                writer.add(plan.where, answer, [&] { return painter.prepareText(side.text); });
+                writer.add(
+                    plan.where, answer, [&] { return painter.prepareText(side.text); }, side.text);
             continue;
         }
         const QString name = mediaNameOf(*package, side.images.front());
@@ -377,19 +408,22 @@ int makeAnkiDeck(const AnkiRequest& request) {
                               "\" is not in the package");
             continue;
         }
-        writer.add(plan.where, answer, [&]() -> DrawJob {
-            try {
-                QByteArray bytes = package->media(name);
-                return [bytes = std::move(bytes), name] {
-                    Drawing drawing = drawImageBytes(bytes);
-                    if (auto* reason = std::get_if<std::string>(&drawing))
-                        *reason = "the image \"" + name.toStdString() + "\": " + *reason;
-                    return drawing;
-                };
-            } catch (const AnkiError& error) {
-                return [reason = std::string(error.what())] { return Drawing(reason); };
-            }
-        });
+        writer.add(
+            plan.where, answer,
+            [&]() -> DrawJob {
+                try {
+                    QByteArray bytes = package->media(name);
+                    return [bytes = std::move(bytes), name] {
+                        Drawing drawing = drawImageBytes(bytes);
+                        if (auto* reason = std::get_if<std::string>(&drawing))
+                            *reason = "the image \"" + name.toStdString() + "\": " + *reason;
+                        return drawing;
+                    };
+                } catch (const AnkiError& error) {
+                    return [reason = std::string(error.what())] { return Drawing(reason); };
+                }
+            },
+            name);
     }
     return writer.finish();
 }
@@ -468,6 +502,12 @@ std::string zipArchiveNotice(const std::string& name, const QByteArray& bytes) {
                (file.endsWith(QLatin1String(".colpkg"), Qt::CaseInsensitive) ? "a whole collection"
                                                                              : "a deck") +
                "), not a word list: quorvals-deck anki reads it";
+    // Mnemosyne's export holds its cards as XML, no list: its tab-separated export is one.
+    if (file.endsWith(QLatin1String(".cards"), Qt::CaseInsensitive) || bytes.contains("cards.xml"))
+        return placeName(name) +
+               " is a Mnemosyne export (.cards), not a word list: export the cards from Mnemosyne "
+               "as tab-separated text (File, Export) and give that list to quorvals-deck words, "
+               "with --media FOLDER where Mnemosyne keeps their images";
     return placeName(name) +
            " is a zip archive, not a word list: unpack it and give its lists to quorvals-deck "
            "words, its images to quorvals-deck pictures";

@@ -2,6 +2,7 @@
 
 #include "commands/ReadyDeckCommand.h"
 #include "drawing/CardPainter.h"
+#include "LearnerMeanings.h"
 #include "ready/Romaji.h"
 #include "UnihanText.h"
 #include "writing/TerminalLine.h"
@@ -9,9 +10,17 @@
 #include <algorithm>
 #include <cstdio>
 #include <future>
+#include <QFontDatabase>
 #include <unistd.h>
 
 namespace quorvals {
+
+extern const std::string_view kJapaneseMeaningsText;
+
+const std::unordered_map<char32_t, LearnerMeaning>& japaneseMeanings() {
+    static const auto table = readLearnerMeanings(kJapaneseMeaningsText);
+    return table;
+}
 
 std::vector<RankedEntry> rankedKanji(const std::vector<Kanji>& kanjidic,
                                      const JapaneseRequest& request) {
@@ -26,11 +35,15 @@ std::vector<RankedEntry> rankedKanji(const std::vector<Kanji>& kanjidic,
     std::vector<RankedEntry> ranked;
     ranked.reserve(chosen.size());
     for (const Kanji* kanji : chosen) {
+        QString text = kanji->literal;
         QString answer;
         switch (request.answer) {
         case KanjiAnswer::Meaning:
-            if (const auto found = kanji->meanings.find(request.language);
-                found != kanji->meanings.end() && !found->second.isEmpty())
+            if (const auto reviewed = japaneseMeanings().find(kanji->literal.toUcs4().value(0));
+                request.language == QLatin1String("en") && reviewed != japaneseMeanings().end())
+                answer = reviewed->second.answer;
+            else if (const auto found = kanji->meanings.find(request.language);
+                     found != kanji->meanings.end() && !found->second.isEmpty())
                 answer = firstMeaning(found->second.front());
             break;
         case KanjiAnswer::On:
@@ -38,20 +51,32 @@ std::vector<RankedEntry> rankedKanji(const std::vector<Kanji>& kanjidic,
                 answer = romajiOf(kanji->on.front());
             break;
         case KanjiAnswer::Kun:
-            if (!kanji->kun.isEmpty())
+            // The word is drawn whole, its okurigana after the kanji: 会う asks for "au".
+            if (!kanji->kun.isEmpty()) {
                 answer = kunAnswerOf(kanji->kun.front());
+                text += okuriganaOf(kanji->kun.front());
+            }
             break;
         }
-        ranked.push_back({kanji->literal, answer});
+        ranked.push_back({std::move(text), answer});
     }
     return ranked;
+}
+
+QString japaneseFamilyOf(const QStringList& installed) {
+    for (const char* family : {"Noto Sans CJK JP", "Noto Serif CJK JP", "Source Han Sans JP",
+                               "IPAexGothic", "IPAGothic", "TakaoGothic", "VL Gothic"})
+        if (installed.contains(QLatin1String(family), Qt::CaseInsensitive))
+            return QLatin1String(family);
+    return {};
 }
 
 int makeJapaneseDeck(const JapaneseRequest& request) {
     // Reading the dictionary takes longest; the fonts load meanwhile.
     std::future<std::vector<Kanji>> reading =
         std::async(std::launch::async, [path = request.kanjidic] { return readKanjidic(path); });
-    CardPainter painter(request.font);
+    CardPainter painter(request.font.isEmpty() ? japaneseFamilyOf(QFontDatabase::families())
+                                               : request.font);
     const std::vector<Kanji> kanjidic = awaitReading(reading, "KANJIDIC2", request.options.quiet);
     const std::vector<RankedEntry> ranked = rankedKanji(kanjidic, request);
     if (ranked.empty())

@@ -1,10 +1,12 @@
 #pragma once
 
+#include "LearnerMeanings.h"
 #include "ready/KanjiDic.h"
 #include "ready/ReadyDeck.h"
 #include "writing/DeckWriter.h"
 
 #include <QString>
+#include <QStringList>
 #include <string>
 #include <vector>
 
@@ -31,6 +33,14 @@ struct JapaneseRequest {
 // in romaji; empty when there is none.
 std::vector<RankedEntry> rankedKanji(const std::vector<Kanji>& kanjidic,
                                      const JapaneseRequest& request);
+
+// The reviewed English meanings (japanese-meanings.txt, compiled in), by kanji; KANJIDIC2's
+// first meaning stands for the others.
+const std::unordered_map<char32_t, LearnerMeaning>& japaneseMeanings();
+
+// The installed face that draws kanji in their Japanese forms, most wanted first, or empty:
+// a Chinese face draws 直, 骨 or 写 as Chinese prints them.
+QString japaneseFamilyOf(const QStringList& installed);
 
 // `count` pictures from rank `first` on, passing over the kanji the deck cannot ask (and, in a
 // meaning deck, those whose answer a picture before them or in the folder has already).

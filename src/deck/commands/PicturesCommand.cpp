@@ -46,7 +46,9 @@ QString PictureAnswers::answerFor(const QString& imagePath) {
 int makePictureDeck(const PicturesRequest& request) {
     // A 48-megapixel PNG, which no reader can decode at a reduced size, fits; more does not.
     QImageReader::setAllocationLimit(256);
-    DeckWriter writer(request.folder, request.options);
+    WriteOptions options = request.options;
+    options.lookalikes = true;
+    DeckWriter writer(request.folder, options);
     writer.setTotal(int(request.images.size()));
     PictureAnswers answers;
     if (!request.answers.empty())

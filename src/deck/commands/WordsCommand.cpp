@@ -12,6 +12,9 @@
 #include <algorithm>
 #include <limits>
 #include <optional>
+#include <QDir>
+#include <QFileInfo>
+#include <QUrl>
 #include <stdexcept>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -33,6 +36,19 @@ void addWordEntry(const WordsRequest& request, CardPainter& painter, DeckWriter&
                            entry.problem.empty() ? "the answer is empty" : entry.problem);
     } else if (!entry.problem.empty()) {
         writer.refuse(where, answer, entry.problem);
+    } else if (!entry.images.isEmpty() && entry.imagesBesideList) {
+        // Parley names a picture by a path from the vocabulary file's folder, or a file URL.
+        QString image = entry.images.front();
+        if (image.startsWith(QLatin1String("file://")))
+            image = QUrl(image).toLocalFile();
+        const std::string path = image.startsWith('/')
+                                     ? image.toStdString()
+                                     : QFileInfo(QString::fromStdString(request.list))
+                                           .dir()
+                                           .filePath(image)
+                                           .toStdString();
+        writer.add(
+            where, answer, [&] { return DrawJob([path] { return drawImageFile(path); }); }, image);
     } else if (!entry.images.isEmpty()) {
         // A field names a file of the media folder, never a path of its own.
         const QString& image = entry.images.front();
@@ -70,31 +86,44 @@ int makeWordDeck(const WordsRequest& request) {
         return std::runtime_error(placeName(request.list) + ": " + error.what());
     };
     int total = 0;
-    if (progress) {
+    bool images = false;
+    // A media folder is checked against the list before anything is made.
+    if (progress || !request.media.empty()) {
         try {
-            readWordList(name, bytes, request.columns, nullptr, [&](WordEntry&&) { ++total; });
+            readWordList(name, bytes, request.columns, nullptr, [&](WordEntry&& entry) {
+                ++total;
+                images = images || (!entry.images.isEmpty() && !entry.imagesBesideList);
+            });
         } catch (const std::runtime_error& error) {
             throw listError(error);
         }
     }
+    // A folder of images given for a list that names none is a mistake to say, not to pass over.
+    if (!request.media.empty() && !images)
+        throw std::runtime_error("--media " + request.media + " is given, but no field of " +
+                                 placeName(request.list) +
+                                 " names an image (as <img src=\"...\"> does)");
+    WriteOptions options = request.options;
+    options.lookalikes = !request.media.empty(); // drawn texts differ as their texts do
     // Made at the first entry, so that a list that cannot be read is told of first.
     std::optional<CardPainter> painterMade;
     std::optional<DeckWriter> writerMade;
+    const auto makeWriter = [&] {
+        painterMade.emplace(request.font);
+        writerMade.emplace(request.folder, options);
+        // Without a progress line, the lines bound the entries: room for the names is taken at
+        // once, never grown by copying.
+        writerMade->setTotal(progress ? total
+                                      : int(std::min<qsizetype>(bytes.count('\n') + 1,
+                                                                std::numeric_limits<int>::max())));
+    };
     std::string choice;
     bool entered = false; // what fails from here on is no fault of the list
     try {
         readWordList(name, bytes, request.columns, &choice, [&](WordEntry&& entry) {
             entered = true;
-            if (!writerMade) {
-                painterMade.emplace(request.font);
-                writerMade.emplace(request.folder, request.options);
-                // Without a progress line, the lines bound the entries: room for the names is
-                // taken at once, never grown by copying.
-                writerMade->setTotal(
-                    progress ? total
-                             : int(std::min<qsizetype>(bytes.count('\n') + 1,
-                                                       std::numeric_limits<int>::max())));
-            }
+            if (!writerMade)
+                makeWriter();
             addWordEntry(request, *painterMade, *writerMade, std::move(entry));
         });
     } catch (const std::runtime_error& error) {
@@ -102,6 +131,8 @@ int makeWordDeck(const WordsRequest& request) {
             throw;
         throw listError(error);
     }
+    if (!writerMade)
+        makeWriter();
     writerMade->setNote(choice);
     return writerMade->finish();
 }

@@ -1,6 +1,7 @@
 #include "drawing/DrawingThreads.h"
 
 #include "BmpEncoder.h"
+#include "cards/Lookalikes.h"
 #include "writing/NewFile.h"
 
 #include <algorithm>
@@ -18,18 +19,21 @@ bool isBlankPicture(const QImage& picture) {
     return true;
 }
 
-Encoded encode(const Drawing& drawing, bool dryRun) {
+Encoded encode(const Drawing& drawing, bool dryRun, bool hash) {
     if (const auto* reason = std::get_if<std::string>(&drawing))
         return {{}, *reason};
     const QImage image = std::get<QImage>(drawing).convertToFormat(QImage::Format_RGB32);
     if (isBlankPicture(image))
         return {{}, "the picture would be blank: every pixel is the white background"};
-    if (dryRun)
-        return {};
-    return {encodeBmp(image.width(), image.height(),
+    Encoded encoded;
+    if (hash)
+        encoded.hash = pictureHash(image);
+    if (!dryRun)
+        encoded.bytes =
+            encodeBmp(image.width(), image.height(),
                       std::span(reinterpret_cast<const std::uint32_t*>(image.constBits()),
-                                std::size_t(image.width()) * std::size_t(image.height()))),
-            std::nullopt};
+                                std::size_t(image.width()) * std::size_t(image.height())));
+    return encoded;
 }
 
 DrawingThreads::DrawingThreads() {
@@ -53,9 +57,9 @@ DrawingThreads::~DrawingThreads() {
         thread.join();
 }
 
-std::future<Encoded> DrawingThreads::submit(DrawJob job, bool dryRun) {
+std::future<Encoded> DrawingThreads::submit(DrawJob job, bool dryRun, bool hash) {
     std::packaged_task<Encoded()> task(
-        [job = std::move(job), dryRun] { return encode(job(), dryRun); });
+        [job = std::move(job), dryRun, hash] { return encode(job(), dryRun, hash); });
     std::future<Encoded> result = task.get_future();
     {
         const std::lock_guard lock(FMutex);

@@ -3,6 +3,7 @@
 #include "drawing/Drawing.h"
 
 #include <condition_variable>
+#include <cstdint>
 #include <deque>
 #include <future>
 #include <mutex>
@@ -17,6 +18,7 @@ namespace quorvals {
 struct Encoded {
     std::string bytes;
     std::optional<std::string> refusal;
+    std::uint64_t hash = 0; // pictureHash of the pixels, when asked for
 };
 
 // Threads that draw and encode pictures, first come first served. They keep running for the
@@ -28,8 +30,8 @@ public:
     DrawingThreads(const DrawingThreads&) = delete;
     DrawingThreads& operator=(const DrawingThreads&) = delete;
 
-    // A blank picture is refused; a dry run encodes nothing.
-    std::future<Encoded> submit(DrawJob job, bool dryRun);
+    // A blank picture is refused; a dry run encodes nothing. `hash`: the pixels' hash is taken.
+    std::future<Encoded> submit(DrawJob job, bool dryRun, bool hash = false);
 
 private:
     void work();

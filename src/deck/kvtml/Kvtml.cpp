@@ -21,6 +21,7 @@ constexpr QLatin1String kEntry("entry");
 constexpr QLatin1String kTranslation("translation");
 constexpr QLatin1String kText("text");
 constexpr QLatin1String kComment("comment");
+constexpr QLatin1String kImage("image");
 // The older form: <e> entries of an <o> original and <t> translations.
 constexpr QLatin1String kOldEntry("e");
 constexpr QLatin1String kOldOriginal("o");
@@ -43,6 +44,7 @@ struct KvtmlEntry {
     bool blank = true; // no text in any language, wanted or not
     std::map<int, QString> texts;
     std::map<int, QString> comments;
+    std::map<int, QString> images; // Parley's picture of a translation, as the file names it
 };
 
 class KvtmlLanguages {
@@ -182,7 +184,7 @@ private:
                 FKept = {-1, 0, FLanguages.resolve(FColumns.text),
                          FLanguages.resolve(FColumns.answer)};
         }
-        FEntries.push_back({int(FXml.lineNumber()), true, {}, {}});
+        FEntries.push_back({int(FXml.lineNumber()), true, {}, {}, {}});
     }
 
     void readEntry() {
@@ -205,6 +207,8 @@ private:
                 keepText(kept ? &FEntries.back().texts[id] : nullptr);
             else if (FXml.name() == kComment)
                 keepText(kept && id == 0 ? &FEntries.back().comments[0] : nullptr);
+            else if (FXml.name() == kImage)
+                keepText(kept ? &FEntries.back().images[id] : nullptr);
             else
                 skip();
         }
@@ -301,6 +305,23 @@ std::pair<int, int> chosenColumns(const KvtmlReader& reader, const Columns& colu
     return {-1, 0};
 }
 
+// KWordQuiz's fill-in-the-blank: the answer's [bracketed] words are what is typed, the rest of
+// its sentence is shown with a gap where they were, under the question.
+void fillInTheBlank(WordEntry& word) {
+    static const QRegularExpression blank(QStringLiteral("\\[([^\\[\\]]*\\S[^\\[\\]]*)\\]"));
+    if (!word.answer.contains('['))
+        return;
+    QStringList blanks;
+    QString sentence = word.answer;
+    for (auto match = blank.globalMatch(word.answer); match.hasNext();)
+        blanks.append(match.next().captured(1).trimmed());
+    if (blanks.isEmpty())
+        return;
+    sentence.replace(blank, QStringLiteral("[...]"));
+    word.text = word.text.isEmpty() ? sentence : word.text + "\n" + sentence;
+    word.answer = blanks.join(QLatin1String(", "));
+}
+
 } // namespace
 
 WordList readKvtml(const QByteArray& bytes, Columns columns, std::string* choice) {
@@ -323,6 +344,16 @@ WordList readKvtml(const QByteArray& bytes, Columns columns, std::string* choice
         if (entry.blank) // as a blank line in a text list: KWordQuiz keeps empty rows
             continue;
         WordEntry word{entry.line, textOf(entry, textId), textOf(entry, answerId), {}, {}};
+        fillInTheBlank(word);
+        // A translation's picture is drawn in place of the text, asking for the word: the text's
+        // own picture, else the answer's.
+        for (const int id : {std::max(textId, 0), answerId})
+            if (const auto image = entry.images.find(id); word.images.isEmpty() &&
+                                                          image != entry.images.end() &&
+                                                          !image->second.trimmed().isEmpty()) {
+                word.images = {image->second.trimmed()};
+                word.imagesBesideList = true;
+            }
         if (word.answer.isEmpty())
             word.problem = missingLanguage(answerId, reader.languages());
         else if (word.text.isEmpty() && textId == -1)

@@ -149,8 +149,11 @@ QString withoutSounds(const QString& text, QStringList& sounds) {
 }
 
 // Ruby as Anki writes it, base[reading]: the base is what runs back to a blank, a ">" or the
-// ruby before, and a blank in front only marks where it starts.
-QString rubyBases(const QString& text) {
+// ruby before, and a blank in front only marks where it starts. Each is replaced by its base or
+// its reading.
+QString withRuby(const QString& text, Ruby ruby) {
+    if (ruby == Ruby::AsText)
+        return text;
     QString out;
     qsizetype baseStart = 0; // in out
     // The next "]" and line break at or after the position, once looked for; each is looked
@@ -170,7 +173,11 @@ QString rubyBases(const QString& text) {
             next(lineEnd, '\n', i);
             if (close < text.size() && close > i + 1 && lineEnd > close) {
                 if (baseStart > 0 && out[baseStart - 1] == ' ')
-                    out.remove(baseStart - 1, 1);
+                    out.remove(--baseStart, 1);
+                if (ruby == Ruby::Reading) {
+                    out.truncate(baseStart);
+                    out.append(QStringView(text).sliced(i + 1, close - i - 1));
+                }
                 i = close;
                 baseStart = out.size();
                 continue;
@@ -183,10 +190,10 @@ QString rubyBases(const QString& text) {
     return out;
 }
 
-FieldContent finish(const QString& text, QStringList images) {
+FieldContent finish(const QString& text, QStringList images, Ruby ruby) {
     FieldContent content;
     content.images = std::move(images);
-    content.text = rubyBases(withoutSounds(text, content.sounds)).trimmed();
+    content.text = withRuby(withoutSounds(text, content.sounds), ruby).trimmed();
     content.answer = content.text.simplified();
     return content;
 }
@@ -330,7 +337,7 @@ public:
     }
     void text(QStringView text) { FText.append(text); }
     void blank() { FText.blank(); }
-    FieldContent content() { return finish(FText.take(), std::move(FImages)); }
+    FieldContent content(Ruby ruby) { return finish(FText.take(), std::move(FImages), ruby); }
 
 private:
     void addImage(const QString& attributes) {
@@ -351,13 +358,13 @@ private:
 
 } // namespace
 
-FieldContent fieldContentOfHtml(const QString& html) {
+FieldContent fieldContentOfHtml(const QString& html, Ruby ruby) {
     HtmlTagReader reader(html);
     FieldTagHandler handler;
     for (;;) {
         switch (reader.readNext()) {
         case HtmlTagReader::Token::End:
-            return handler.content();
+            return handler.content(ruby);
         case HtmlTagReader::Token::Tag:
             handler.tag(reader.tag(), reader);
             break;
@@ -371,8 +378,8 @@ FieldContent fieldContentOfHtml(const QString& html) {
     }
 }
 
-FieldContent fieldContentOfText(const QString& text) {
-    return finish(text, {});
+FieldContent fieldContentOfText(const QString& text, Ruby ruby) {
+    return finish(text, {}, ruby);
 }
 
 } // namespace quorvals

@@ -14,12 +14,20 @@ struct FieldContent {
     QStringList sounds; // the file of each [sound:…], in order
 };
 
+// How brackets after a word are read. Anki makes ruby of 漢字[かんじ] only where a template
+// passes the field through its furigana:, kanji: or kana: filter; anywhere else they are text.
+enum class Ruby {
+    AsText,
+    Base,    // kanji: and furigana: — 漢字
+    Reading, // kana: — かんじ
+};
+
 // A field written in HTML: tags dropped, <br> and block ends as line breaks in the text and as
-// one space in the answer, entities decoded, [sound:…] dropped, ruby 漢字[かんじ] to its base
-// text, blanks trimmed. Runs of blanks in the markup are one space, as a browser shows them.
+// one space in the answer, entities decoded, [sound:…] dropped, ruby read as asked, blanks
+// trimmed. Runs of blanks in the markup are one space, as a browser shows them.
 // It takes time in proportion to the field's length, however long.
-FieldContent fieldContentOfHtml(const QString& html);
-// A field of plain text: only [sound:…] and ruby are read.
-FieldContent fieldContentOfText(const QString& text);
+FieldContent fieldContentOfHtml(const QString& html, Ruby ruby = Ruby::AsText);
+// A field of plain text: only [sound:…] and ruby, as asked, are read.
+FieldContent fieldContentOfText(const QString& text, Ruby ruby = Ruby::AsText);
 
 } // namespace quorvals

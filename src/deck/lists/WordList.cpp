@@ -1,7 +1,10 @@
 #include "lists/WordList.h"
 
+#include "Cloze.h"
 #include "kvtml/Kvtml.h"
+#include "lists/ClozeText.h"
 #include "lists/FieldText.h"
+#include "lists/Spreadsheet.h"
 
 #include <algorithm>
 #include <map>
@@ -12,6 +15,9 @@
 #include <vector>
 
 namespace quorvals {
+
+void readTextList(const QByteArray& bytes, Columns columns, const WordSink& each, bool spreadsheet);
+
 namespace {
 
 // Of each line, counting from 1, whether it is not valid UTF-8: a bit a line, where a set of
@@ -194,9 +200,18 @@ struct ReadField {
     std::string onlyMedia; // "an image", "a sound" when that is all it holds
 };
 
+// Markup as Mnemosyne's tab-separated export and other programs write it into plain lists: a
+// field with such a tag is HTML, where "1 < 2" stays text.
+bool holdsMarkup(const QString& field) {
+    static const QRegularExpression tag(
+        QStringLiteral("<(?:b|i|u|s|br|img|span|div|p|font|sub|sup|em|strong|hr)(?:\\s[^>]*)?/?>"),
+        QRegularExpression::CaseInsensitiveOption);
+    return field.contains('<') && tag.match(field).hasMatch();
+}
+
 ReadField readField(const QString& field, bool html, bool anki) {
     ReadField read;
-    if (html)
+    if (html || (!anki && holdsMarkup(field)))
         read.content = fieldContentOfHtml(field);
     else if (anki)
         read.content = fieldContentOfText(field);
@@ -319,12 +334,18 @@ int firstLineNotUtf8(const QByteArray& bytes) {
     return linesNotUtf8(bytes).first();
 }
 
-void readTextList(const QByteArray& bytes, Columns columns, const WordSink& each) {
+void readTextList(const QByteArray& bytes, Columns columns, const WordSink& each,
+                  bool spreadsheet) {
     const LinesNotUtf8 broken = linesNotUtf8(bytes);
     const qsizetype mark = bytes.startsWith("\xEF\xBB\xBF") ? 3 : 0;
+    // A spreadsheet's list has no header line of Anki's: its first record tells the separator.
+    spreadsheet = spreadsheet && !QByteArrayView(bytes).sliced(mark).startsWith("#");
+    bool firstRecord = spreadsheet;
 
     std::size_t entries = 0;
     ExportHeaders headers;
+    if (spreadsheet)
+        headers.separator = spreadsheetSeparator(QByteArrayView(bytes).sliced(mark));
     std::optional<std::pair<int, int>> wanted;
     RecordReader reader(QByteArrayView(bytes).sliced(mark));
     while (!reader.atEnd()) {
@@ -337,16 +358,45 @@ void readTextList(const QByteArray& bytes, Columns columns, const WordSink& each
         QStringList fields = reader.fields(headers.separator);
         if (fields.join(QString()).trimmed().isEmpty())
             continue;
+        if (spreadsheet) // a cell's line breaks as the text's
+            for (QString& field : fields)
+                field.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+        if (std::exchange(firstRecord, false) &&
+            (columns.header == Columns::Header::Yes ||
+             (columns.header == Columns::Header::Guess && isHeaderRow(fields, columns)))) {
+            headers.columns.setLabels(fields);
+            continue;
+        }
         if (!wanted)
             wanted = headers.columns.resolve(columns);
         ++entries;
-        if (broken.count(line))
+        if (broken.count(line)) {
             each({line, {}, {}, "the line is not valid UTF-8", {}});
-        else
-            each(headers.entryOf(line, fields, *wanted));
+            continue;
+        }
+        // A cloze note's text makes a picture of each deletion, as Anki makes its cards.
+        const int textColumn = wanted->first;
+        if (headers.anki && textColumn <= fields.size())
+            if (const std::set<int> numbers = clozeNumbers(fields[textColumn - 1]);
+                !numbers.empty()) {
+                for (const int number : numbers) {
+                    ClozeText cloze = clozeText(fields[textColumn - 1], number, headers.html);
+                    each({line,
+                          std::move(cloze.text),
+                          std::move(cloze.answer),
+                          std::move(cloze.problem),
+                          {}});
+                }
+                continue;
+            }
+        each(headers.entryOf(line, fields, *wanted));
     }
     if (entries == 0)
         throw std::runtime_error("no entries: every line is blank or a comment");
+}
+
+void readTextList(const QByteArray& bytes, Columns columns, const WordSink& each) {
+    readTextList(bytes, columns, each, false);
 }
 
 WordList readTextList(const QByteArray& bytes, Columns columns) {
@@ -366,7 +416,8 @@ void readWordList(const QString& name, const QByteArray& file, Columns columns, 
         for (WordEntry& entry : readKvtml(file, columns, choice))
             each(std::move(entry));
     } else {
-        readTextList(bytes, columns, each);
+        readTextList(bytes, columns, each,
+                     name.endsWith(QLatin1String(".csv"), Qt::CaseInsensitive));
     }
 }
 

@@ -27,6 +27,8 @@ struct Columns {
     Column text = 1;
     Column answer = 2;
     bool given = false;
+    // Whether a spreadsheet's first row names the columns: told by its cells unless given.
+    enum class Header { Guess, Yes, No } header = Header::Guess;
 };
 
 struct WordEntry {
@@ -35,6 +37,8 @@ struct WordEntry {
     QString answer;
     std::string problem; // why the line gives no picture, or empty
     QStringList images;  // the images the text's field shows, as named in it
+    // The images are files beside the list (a vocabulary file's <image>), not in --media.
+    bool imagesBesideList = false;
 };
 
 using WordList = std::vector<WordEntry>; // in the order of the file

@@ -97,13 +97,12 @@ QString romajiOf(QStringView kana) {
 }
 
 QString kunAnswerOf(QStringView reading) {
-    QStringView stem =
-        reading.left(reading.indexOf(u'.') < 0 ? reading.size() : reading.indexOf(u'.'));
-    while (stem.startsWith(u'-'))
-        stem = stem.mid(1);
-    while (stem.endsWith(u'-'))
-        stem.chop(1);
-    return romajiOf(stem);
+    return romajiOf(reading.toString().remove(u'.').remove(u'-'));
+}
+
+QString okuriganaOf(QStringView reading) {
+    const qsizetype dot = reading.indexOf(u'.');
+    return dot < 0 ? QString() : reading.mid(dot + 1).toString().remove(u'-');
 }
 
 } // namespace quorvals

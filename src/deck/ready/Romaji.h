@@ -12,8 +12,11 @@ namespace quorvals {
 // Hiragana and katakana alike. Returns an empty string when the text holds anything else.
 QString romajiOf(QStringView kana);
 
-// A KANJIDIC2 kun reading as an answer: the stem before the "." that marks okurigana
-// ("おお.きい" -> "oo"), without the "-" of a prefix or suffix ("-び" -> "bi").
+// A KANJIDIC2 kun reading as an answer: the whole word, okurigana (after the ".") included, as
+// a learner knows it ("おお.きい" -> "ookii"), without the "-" of a prefix or suffix ("-び" ->
+// "bi").
 QString kunAnswerOf(QStringView reading);
+// The okurigana of a kun reading, the kana written after the kanji ("あ.う" -> "う"), or empty.
+QString okuriganaOf(QStringView reading);
 
 } // namespace quorvals

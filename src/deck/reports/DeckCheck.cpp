@@ -2,6 +2,7 @@
 
 #include "AtomicFile.h"
 #include "cards/AnswerRules.h"
+#include "cards/Lookalikes.h"
 #include "CaseFold.h"
 #include "drawing/Drawing.h"
 #include "drawing/QtMessages.h"
@@ -112,8 +113,10 @@ private:
                 loadPictureFile(path, QSize(kPictureWidth + 1, kPictureHeight + 1));
             FShowable.insert(caseFoldKey(name));
             // What the quiz shows of it: the box's worth from the top-left corner.
-            if (isBlankPicture(
-                    corner.copy(QRect(0, 0, kPictureWidth, kPictureHeight) & corner.rect())))
+            const QImage shown =
+                corner.copy(QRect(0, 0, kPictureWidth, kPictureHeight) & corner.rect());
+            FHash = pictureHash(shown);
+            if (isBlankPicture(shown))
                 problem(name, "the quiz shows it blank: every pixel it shows is white");
             if (corner.width() > kPictureWidth || corner.height() > kPictureHeight) {
                 const QSize size = QImageReader(openInput(path).get()).size();
@@ -138,8 +141,10 @@ private:
                               name + ")");
         else if (answer.empty())
             problem(name, "asks for an empty answer");
-        else
+        else {
             FByAnswer[comparedFormOf(answer)].push_back(name); // as the quiz compares them
+            FByPicture.emplace_back(FHash, name);
+        }
         if (const auto characters = answerCharacterProblem(answer))
             problem(name, *characters);
         else if (!answer.empty() && (answer.front() == ' ' || answer.back() == ' '))
@@ -153,6 +158,10 @@ private:
             if (names.size() >= 2)
                 FCheck.notes.push_back("the answer " + quoted(answer) + " is shared by " +
                                        joined(names));
+        for (const std::string& names : lookalikeGroups(std::move(FByPicture)))
+            FCheck.notes.push_back(names +
+                                   " are the same picture asking for different answers: the "
+                                   "learner cannot tell which is wanted");
         for (const auto& [key, names] : FByFoldedName)
             if (names.size() >= 2)
                 FCheck.problems.push_back("the quiz takes " + joined(names) +
@@ -171,6 +180,8 @@ private:
     // By folded name: the quiz takes names alike but for case as one picture.
     std::map<std::string, std::vector<std::string>> FByFoldedName;
     std::set<std::string> FShowable;
+    std::uint64_t FHash = 0; // of the picture judgeShown last read
+    std::vector<std::pair<std::uint64_t, std::string>> FByPicture;
 };
 
 } // namespace

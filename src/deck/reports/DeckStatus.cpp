@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <QImageWriter>
 #include <QPainter>
 #include <QSaveFile>
 #include <stdexcept>
@@ -20,9 +21,12 @@ namespace {
 
 constexpr int kBarWidth = 30;
 
-// The sheet: pictures in their frames, each with a caption line under it.
+// The sheet: a legend with the totals, then pictures in their frames, each with its answer and
+// its score under it.
 constexpr int kFrame = 4;
-constexpr int kCaption = 18;
+constexpr int kCaptionLine = 16;
+constexpr int kCaption = 2 * kCaptionLine + 2;
+constexpr int kLegend = 28;
 constexpr int kGap = 8;
 constexpr int kMostColumns = 10;
 constexpr int kCellWidth = kPictureWidth + 2 * kFrame + kGap;
@@ -125,7 +129,8 @@ std::string statusTable(const DeckStatus& status) {
 QRect statusSheetPicture(int index, int pictureCount) {
     const int columns = columnsFor(pictureCount);
     return QRect(kGap + (index % columns) * kCellWidth + kFrame,
-                 kGap + (index / columns) * kCellHeight + kFrame, kPictureWidth, kPictureHeight);
+                 kLegend + kGap + (index / columns) * kCellHeight + kFrame, kPictureWidth,
+                 kPictureHeight);
 }
 
 QColor statusSheetFrame(PictureState state) {
@@ -162,12 +167,45 @@ QImage statusSheet(const std::string& folder, const DeckStatus& status) {
                      });
     const int columns = columnsFor(count);
     const int rows = std::max(1, (count + columns - 1) / columns);
-    QImage sheet(kGap + columns * kCellWidth, kGap + rows * kCellHeight, QImage::Format_RGB32);
+    const struct {
+        PictureState state;
+        const char* label;
+        int count;
+    } legend[] = {
+        {PictureState::Learned, "learned", status.learned},
+        {PictureState::InProgress, "in progress", status.inProgress},
+        {PictureState::NotYetLearned, "not yet learned", status.notYetLearned},
+        {PictureState::NoLine, "no line yet", status.noLine},
+        {PictureState::Unreadable, "score not a number", status.unreadable},
+    };
+    QFont font;
+    font.setPixelSize(kCaptionLine - 3);
+    const QFontMetrics metrics(font);
+    int legendWidth = kGap;
+    for (const auto& entry : legend)
+        legendWidth += kCaptionLine + 4 +
+                       metrics.horizontalAdvance(QString::fromLatin1(entry.label) + " " +
+                                                 QString::number(entry.count)) +
+                       2 * kGap;
+    legendWidth += metrics.horizontalAdvance(QString::number(count) + " pictures") + kGap;
+    QImage sheet(std::max(kGap + columns * kCellWidth, legendWidth),
+                 kLegend + kGap + rows * kCellHeight, QImage::Format_RGB32);
     sheet.fill(Qt::white);
     QPainter painter(&sheet);
-    QFont font = painter.font();
-    font.setPixelSize(kCaption - 4);
     painter.setFont(font);
+    int x = kGap;
+    const int legendTop = kGap + (kLegend - kCaptionLine) / 2;
+    for (const auto& entry : legend) {
+        painter.fillRect(x, legendTop, kCaptionLine, kCaptionLine, statusSheetFrame(entry.state));
+        x += kCaptionLine + 4;
+        const QString text = QString::fromLatin1(entry.label) + " " + QString::number(entry.count);
+        painter.setPen(Qt::black);
+        painter.drawText(QRect(x, legendTop, metrics.horizontalAdvance(text) + 1, kCaptionLine),
+                         Qt::AlignLeft | Qt::AlignVCenter, text);
+        x += metrics.horizontalAdvance(text) + 2 * kGap;
+    }
+    painter.drawText(QRect(x, legendTop, sheet.width() - x, kCaptionLine),
+                     Qt::AlignLeft | Qt::AlignVCenter, QString::number(count) + " pictures");
     for (int i = 0; i < count; ++i) {
         const PictureStatus& picture = pictures[std::size_t(i)];
         const QRect box = statusSheetPicture(i, count);
@@ -188,17 +226,44 @@ QImage statusSheet(const std::string& folder, const DeckStatus& status) {
                           : (picture.state == PictureState::Unreadable ? QStringLiteral("?")
                                                                        : QStringLiteral("-"));
         painter.setPen(Qt::black);
-        painter.drawText(QRect(box.left() - kFrame, box.bottom() + kFrame + 1,
-                               box.width() + 2 * kFrame, kCaption),
+        const int captionWidth = box.width() + 2 * kFrame;
+        const QString answer = QString::fromStdString(answerTextOf(picture.name));
+        painter.drawText(
+            QRect(box.left() - kFrame, box.bottom() + kFrame + 1, captionWidth, kCaptionLine),
+            Qt::AlignCenter, metrics.elidedText(answer, Qt::ElideRight, captionWidth));
+        painter.drawText(QRect(box.left() - kFrame, box.bottom() + kFrame + 1 + kCaptionLine,
+                               captionWidth, kCaptionLine),
                          Qt::AlignCenter, caption);
     }
     painter.end();
     return sheet;
 }
 
+QByteArray statusSheetFormat(const std::string& path) {
+    const QString name = QString::fromStdString(path);
+    const qsizetype dot = name.lastIndexOf('.');
+    const QByteArray ending = dot < 0 || name.indexOf('/', dot) >= 0
+                                  ? QByteArray()
+                                  : name.mid(dot + 1).toLower().toLatin1();
+    const QList<QByteArray> formats = QImageWriter::supportedImageFormats();
+    if (ending.isEmpty() || !formats.contains(ending)) {
+        QStringList names;
+        for (const char* known : {"png", "jpg", "bmp", "webp"})
+            if (formats.contains(known))
+                names.append(QString::fromLatin1(known));
+        throw std::runtime_error("Cannot write the sheet \"" + path + "\": " +
+                                 (ending.isEmpty() ? std::string("the name has no ending")
+                                                   : "no writer makes ." + ending.toStdString()) +
+                                 "; end it in ." + names.join(", .").toStdString());
+    }
+    return ending;
+}
+
 void writeStatusSheet(const QImage& sheet, const std::string& path) {
+    const QByteArray format = statusSheetFormat(path);
     QSaveFile file(QString::fromStdString(path));
-    if (!file.open(QIODevice::WriteOnly) || !sheet.save(&file, "PNG") || !file.commit())
+    if (!file.open(QIODevice::WriteOnly) || !sheet.save(&file, format.constData()) ||
+        !file.commit())
         throw std::runtime_error("Cannot write the sheet \"" + path + "\". " +
                                  file.errorString().toStdString());
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <optional>
+#include <QByteArray>
 #include <QColor>
 #include <QImage>
 #include <QRect>
@@ -44,8 +45,11 @@ QColor statusSheetFrame(PictureState state);
 // The most pictures one sheet holds.
 inline constexpr int kStatusSheetMostPictures = 2000; // about 110 MB while it is drawn
 
-// Writes the sheet as a PNG file, replacing the file whole or not at all. Throws
-// std::runtime_error when it cannot.
+// The image format the sheet's file name asks for by its ending (progress.jpg: JPEG). Throws
+// std::runtime_error naming the endings that can be written when no writer has it.
+QByteArray statusSheetFormat(const std::string& path);
+// Writes the sheet in the format of its name's ending, replacing the file whole or not at all.
+// Throws std::runtime_error when it cannot.
 void writeStatusSheet(const QImage& sheet, const std::string& path);
 
 } // namespace quorvals

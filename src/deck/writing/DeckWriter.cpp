@@ -2,6 +2,7 @@
 
 #include "AtomicFile.h"
 #include "cards/AnswerRules.h"
+#include "cards/Lookalikes.h"
 #include "drawing/DrawingThreads.h"
 #include "Folder.h"
 #include "PictureFolder.h"
@@ -147,7 +148,9 @@ void DeckWriter::report(const std::string& where, const std::string& label,
     ++FRefused;
     if (FProgressShown)
         clearTerminalLine();
-    std::fprintf(stderr, "%s: refused %s: %s\n", where.c_str(), label.c_str(), reason.c_str());
+    // Without an answer to quote, the place alone names the card.
+    std::fprintf(stderr, "%s: refused%s%s: %s\n", where.c_str(), label.empty() ? "" : " ",
+                 label.c_str(), reason.c_str());
     FProgressShown = false;
 }
 
@@ -165,7 +168,7 @@ void DeckWriter::queueRefusal(const std::string& where, std::string label,
 
 void DeckWriter::refuse(const std::string& where, std::string_view answer,
                         const std::string& reason) {
-    queueRefusal(where, quotedForMessage(answer), reason);
+    queueRefusal(where, answer.empty() ? std::string() : quotedForMessage(answer), reason);
 }
 
 void DeckWriter::refuseEntry(const std::string& where, std::string_view text,
@@ -201,12 +204,13 @@ void DeckWriter::add(const std::string& where, std::string_view given,
         if (c.category() == QChar::Other_Control || c == QChar::LineSeparator ||
             c == QChar::ParagraphSeparator)
             c = u' ';
-    pipeline.pending.push_back({where,
-                                answer,
-                                quotedForMessage(answer),
-                                listed.toStdString(),
-                                {},
-                                pipeline.threads->submit(prepare(), FOptions.dryRun)});
+    pipeline.pending.push_back(
+        {where,
+         answer,
+         quotedForMessage(answer),
+         listed.toStdString(),
+         {},
+         pipeline.threads->submit(prepare(), FOptions.dryRun, FOptions.lookalikes)});
     ++pipeline.drawings;
     while (pipeline.pending.size() > kDrawnAhead)
         commitFirst();
@@ -258,6 +262,8 @@ void DeckWriter::commit(Pending& pending) {
         }
     }
     FByAnswer.add(name, false);
+    if (FOptions.lookalikes)
+        FByPicture.emplace_back(encoded.hash, name);
     ++FNextNumber;
     ++FMade;
     showProgress(false);
@@ -344,11 +350,20 @@ void DeckWriter::warnOfSharedAnswers() {
     });
 }
 
+void DeckWriter::warnOfLookalikes() {
+    for (const std::string& names : lookalikeGroups(std::move(FByPicture)))
+        std::fprintf(stderr,
+                     "warning: %s are the same image asking for different answers: the learner "
+                     "cannot tell which is wanted\n",
+                     names.c_str());
+}
+
 int DeckWriter::finish() {
     flush();
     if (FProgressShown)
         clearTerminalLine();
     warnOfSharedAnswers();
+    warnOfLookalikes();
     if (FMade > 0 && !FOptions.dryRun) {
         // One flush for the whole run: each picture on its own would cost a disk round trip.
         if (const Folder folder(FFolder); folder.fd() >= 0)

@@ -27,6 +27,8 @@ struct WriteOptions {
     bool quiet = false;
     // A reading deck's homophones share answers by nature: no warning of them.
     bool answersShared = false;
+    // Pictures from images: warn of one image that asks for different answers.
+    bool lookalikes = false;
 };
 
 // Adds pictures to a deck folder as N.answer.bmp, numbering on from the folder's highest number.
@@ -75,6 +77,7 @@ private:
     void queueRefusal(const std::string& where, std::string label, const std::string& reason);
     void commit(Pending& pending);
     void warnOfSharedAnswers();
+    void warnOfLookalikes();
     void removeCreatedFoldersIfEmpty();
     void commitFirst();
     void showProgress(bool last);
@@ -114,6 +117,7 @@ private:
         std::vector<std::string> FNames;
     };
     SharedAnswers FByAnswer;
+    std::vector<std::pair<std::uint64_t, std::string>> FByPicture; // with lookalikes watched
     long long FNextNumber = 1;
     int FTotal = 0;
     int FMade = 0;

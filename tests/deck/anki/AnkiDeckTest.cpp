@@ -124,7 +124,7 @@ TEST(AnkiDeck, EveryFormMakesTheSameDeck) {
                 ": note 8, card 1: refused \"missing\": the image \"missing.png\" is "
                 "not in the package\n" +
                 place +
-                ": note 12, c1: refused \"\": an image occlusion card: its deletions are shapes "
+                ": note 12, c1: refused: an image occlusion card: its deletions are shapes "
                 "of a picture, not text\n");
         const test::ReadDeck read = test::readDeckAsTheQuiz(folder / "out");
         EXPECT_EQ(answersInOrder(read),
@@ -286,6 +286,46 @@ TEST(AnkiDeck, PackagesWrittenByOtherPrograms) {
             EXPECT_EQ(pictureOf(read, "Tokyo"), textPicture("[...] is the capital of Japan"));
         }
     }
+}
+
+// Brackets are ruby only where a template passes the field through furigana:, kanji: or kana:,
+// and a card never asks for what its picture shows. The dry run lists what each card draws.
+TEST(AnkiDeck, BracketsAreRubyOnlyThroughTemplateFilters) {
+    test::ensureGuiApplication();
+    PackageMaker maker;
+    const int basic = maker.basic();
+    const int cloze = maker.cloze();
+    maker.addNote(cloze, 1, {"我{{c1::是}}学生。", ""});
+    maker.addNote(cloze, 1, {"Yo habl{{c1::o}} español.", ""});
+    maker.addNote(basic, 1, {"x[n]", "a[0]"});
+    const int kanji = maker.addNoteType("Kanji", false, {"Kanji", "Reading"},
+                                        {{"Card 1", "{{Kanji}}", "{{furigana:Reading}}"}});
+    maker.addNote(kanji, 1, {"日", "日[にち]"});
+    const int vocabulary = maker.addNoteType(
+        "Vocabulary", false, {"Expression", "Meaning"},
+        {{"Card 1", "{{kanji:Expression}}", "{{kana:Expression}}<br>{{Meaning}}"}});
+    maker.addNote(vocabulary, 1, {"日本[にほん]", "Japan"});
+    maker.addNote(basic, 1, {"cat", "<b>cat</b>"});
+    TempFolder folder;
+    const std::string package = folder.path() + "/filters.apkg";
+    maker.write(package, Form::Anki21);
+    const QString out = QString::fromStdString(folder.path() + "/out");
+    const test::Run run =
+        test::runDeck({"anki", "--dry-run", QString::fromStdString(package), out});
+    const std::string deck = out.toStdString();
+    EXPECT_EQ(run.out, deck + "/1.是.bmp  我[...]学生。\n" + deck +
+                           "/2.o.bmp  Yo habl[...] español.\n" + deck + "/3.a[0].bmp  x[n]\n" +
+                           deck + "/4.にち.bmp  日\n" + deck + "/5.Japan.bmp  日本\n" +
+                           "Would make 5 pictures in " + deck + " (numbers 1 to 5), refused 1\n");
+    EXPECT_NE(run.err.find("note 6, card 1: refused \"cat\": the answer field \"Back\" "
+                           "holds the text the picture shows"),
+              std::string::npos)
+        << run.err;
+    // A field named with a filter reads as the filter does.
+    const test::Run named =
+        test::runDeck({"anki", "--dry-run", "--fields", "kanji:Expression,kana:Expression",
+                       QString::fromStdString(package), out});
+    EXPECT_NE(named.out.find("/3.にほん.bmp  日本\n"), std::string::npos) << named.out;
 }
 
 } // namespace

@@ -23,10 +23,8 @@ TEST(FieldText, HtmlFieldsAsTextToDrawAndAnswerToType) {
         {"&unknown; &amp &#xZZ; &", "&unknown; &amp &#xZZ; &", "&unknown; &amp &#xZZ; &"},
         {"cat[sound:cat.mp3]", "cat", "cat"},
         {"[sound:only.mp3]", "", ""},
-        {"日本語[にほんご]", "日本語", "日本語"},
-        {"日本語[にほんご]を 勉強[べんきょう]する", "日本語を勉強する", "日本語を勉強する"},
-        {"<b>漢字</b>[かんじ]", "漢字", "漢字"},
-        {"a [b] c[]", "a [b] c[]", "a [b] c[]"}, // no base, or no reading: no ruby
+        {"日本語[にほんご]", "日本語[にほんご]", "日本語[にほんご]"}, // no filter: no ruby
+        {"x[n] a[0]", "x[n] a[0]", "x[n] a[0]"},
         {"x<!-- a <b> comment -->y<style>p { color: red }</style>z", "xyz", "xyz"},
         {"<span style=\"a>b\">in</span>", "in", "in"}, // a ">" quoted in an attribute
         {"1 < 2 and <3", "1 < 2 and <3", "1 < 2 and <3"},
@@ -40,6 +38,27 @@ TEST(FieldText, HtmlFieldsAsTextToDrawAndAnswerToType) {
     }
 }
 
+// Ruby as the template filters read it: kanji: and furigana: the base, kana: the reading.
+TEST(FieldText, RubyAsTheFiltersReadIt) {
+    const struct {
+        const char* html;
+        const char* base;
+        const char* reading;
+    } cases[] = {
+        {"日本語[にほんご]", "日本語", "にほんご"},
+        {"日本語[にほんご]を 勉強[べんきょう]する", "日本語を勉強する", "にほんごをべんきょうする"},
+        {"<b>漢字</b>[かんじ]", "漢字", "かんじ"},
+        {"a [b] c[]", "a [b] c[]", "a [b] c[]"}, // no base, or no reading: no ruby
+        {"[...]", "[...]", "[...]"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.html);
+        const QString html = QString::fromUtf8(c.html);
+        EXPECT_EQ(fieldContentOfHtml(html, Ruby::Base).text.toStdString(), c.base);
+        EXPECT_EQ(fieldContentOfHtml(html, Ruby::Reading).text.toStdString(), c.reading);
+    }
+}
+
 TEST(FieldText, ImagesAndSoundsAreNamedInOrder) {
     const FieldContent content =
         fieldContentOfHtml("<img src=\"a&amp;b.png\"><IMG class=x SRC='two words.jpg'>[sound:s.mp3]"
@@ -50,9 +69,11 @@ TEST(FieldText, ImagesAndSoundsAreNamedInOrder) {
 }
 
 TEST(FieldText, PlainTextReadsOnlySoundsAndRuby) {
-    const FieldContent content = fieldContentOfText("<b>x</b> &amp;\n漢字[かんじ] [sound:k.mp3] ");
+    const FieldContent content =
+        fieldContentOfText("<b>x</b> &amp;\n漢字[かんじ] [sound:k.mp3] ", Ruby::Base);
     EXPECT_EQ(content.text.toStdString(), "<b>x</b> &amp;\n漢字");
     EXPECT_EQ(content.answer.toStdString(), "<b>x</b> &amp; 漢字");
+    EXPECT_EQ(fieldContentOfText("x[n]").text.toStdString(), "x[n]");
     EXPECT_EQ(content.sounds, QStringList{"k.mp3"});
 }
 
@@ -63,7 +84,8 @@ TEST(FieldText, LongFieldsTakeTimeInProportion) {
     for (const QString& field :
          {QString(size, '['), QString("a[") + QString(size, ']'), QString(size, '&'),
           QString(size, '<'), QString("<a \"") + QString(size, 'x')})
-        EXPECT_FALSE(fieldContentOfHtml(field).text.isEmpty()) << field.left(8).toStdString();
+        EXPECT_FALSE(fieldContentOfHtml(field, Ruby::Reading).text.isEmpty())
+            << field.left(8).toStdString();
 }
 
 } // namespace

@@ -203,11 +203,78 @@ TEST(WordList, AnkiExportFieldsThatAreImagesOrSounds) {
                      "c\t<img src='c.png'>\n",
                      {});
     expectList(list, {{3, "", "vlc"},
-                      {4, "Tokyo", "東京"},
+                      {4, "Tokyo", "東京[とうきょう]"},
                       {5, "", "a", "the text is only a sound"},
                       {6, "b", "", "the answer is only a sound, which cannot be typed"},
                       {7, "c", "", "the answer is only an image, which cannot be typed"}});
     EXPECT_EQ(list[0].images, QStringList{"vlc.png"});
+}
+
+// A cloze note of the export makes a picture of each deletion, as Anki makes its cards; brackets
+// are text, as Anki shows a field no filter reads.
+TEST(WordList, AnkiExportClozeNotesAndBrackets) {
+    const WordList list = readWordList("-",
+                                       "#separator:tab\n#html:true\n#notetype column:1\n"
+                                       "Cloze\t{{c1::Monet}} painted<br>{{c2::Water Lilies::a "
+                                       "flower}}\t\n"
+                                       "Cloze\t我{{c1::是}}学生。\tBack extra\n"
+                                       "Cloze\t{{c1::}} nothing\t\n"
+                                       "Basic\tx[n]\ta[0]\n",
+                                       {});
+    expectList(list, {{4, "[...] painted\nWater Lilies", "Monet"},
+                      {4, "Monet painted\n[a flower]", "Water Lilies"},
+                      {5, "我[...]学生。", "是"},
+                      {6, "[...] nothing", "", "the deletion c1 is empty"},
+                      {7, "x[n]", "a[0]"}});
+}
+
+// Lists as LibreOffice Calc and Excel save them: no header line of Anki's, the separator told
+// by the first record, RFC 4180 quoting, a byte order mark and CR LF; a first row that names
+// the columns is no card.
+TEST(WordList, SpreadsheetsReadAsTheySaveThem) {
+    const QByteArray calc = "\xEF\xBB\xBF"
+                            "Front;Back\r\n"
+                            "\"Paris; France\";paris\r\n"
+                            "\"The \"\"Big\"\" Apple\";\"new york\"\r\n"
+                            "\"two\r\nlines\";two\r\n";
+    expectList(readWordList("calc.csv", calc, {}), {{2, "Paris; France", "paris"},
+                                                    {3, "The \"Big\" Apple", "new york"},
+                                                    {4, "two\nlines", "two"}});
+    const QByteArray excel = "cat,Katze\r\ndog,Hund\r\n";
+    expectList(readWordList("excel.csv", excel, {}), {{1, "cat", "Katze"}, {2, "dog", "Hund"}});
+    const QByteArray named = "Term\tDefinition\tNotes\nhund\tdog\tx\n";
+    expectList(readWordList("named.csv", named, {}), {{2, "hund", "dog"}});
+    // Told otherwise: the first row is a card, or names the columns.
+    Columns noHeader;
+    noHeader.header = Columns::Header::No;
+    expectList(readWordList("named.csv", named, noHeader),
+               {{1, "Term", "Definition"}, {2, "hund", "dog"}});
+    Columns header(Column(QStringLiteral("katze")), Column(QStringLiteral("cat")));
+    header.header = Columns::Header::Yes;
+    expectList(readWordList("excel.csv", excel, header), {{2, "Hund", "dog"}});
+    // The header names that --columns gives count as names.
+    expectList(
+        readWordList("swap.csv", "Hanzi,Meaning,Level\n水,water,1\n",
+                     Columns(Column(QStringLiteral("Meaning")), Column(QStringLiteral("Hanzi")))),
+        {{2, "water", "水"}});
+    // Anki's export saved as .csv keeps its own headers.
+    expectList(readWordList("anki.csv", "#separator:tab\nFront,x\tback\n", {}),
+               {{2, "Front,x", "back"}});
+}
+
+// KWordQuiz's fill-in-the-blank: the bracketed words are asked for, the sentence drawn with a
+// gap under the question; brackets with nothing in them are text.
+TEST(WordList, KvtmlFillInTheBlank) {
+    const QByteArray file =
+        "<?xml version=\"1.0\"?>\n<kvtml version=\"2.0\"><entries>\n"
+        "<entry id=\"0\"><translation id=\"0\"><text>kids like ice-cream</text></translation>"
+        "<translation id=\"1\"><text>Kinder mögen [Eis]</text></translation></entry>\n"
+        "<entry id=\"1\"><translation id=\"0\"><text>x</text></translation>"
+        "<translation id=\"1\"><text>[ein] [Porsche] und []</text></translation></entry>\n"
+        "</entries></kvtml>\n";
+    expectList(readWordList("blanks.kvtml", file, {}),
+               {{3, "kids like ice-cream\nKinder mögen [...]", "Eis"},
+                {4, "x\n[...] [...] und []", "ein, Porsche"}});
 }
 
 TEST(WordList, ReadsKvtmlTranslationsByLanguage) {

@@ -20,10 +20,16 @@ TEST(LearnerMeanings, ReadsCharacterAnswerAndTraditionalFormAfterComments) {
                                            "\n"
                                            "我\tI\n"
                                            "后\tafter\t後\t# 后 stands for 後\n"
-                                           "呐\t-\t# left out\n");
-    ASSERT_EQ(table.size(), 3u);
+                                           "呐\t-\t# left out\n"
+                                           "会\tcan\t會\twui5\n"
+                                           "看\tto look\thon3\n");
+    ASSERT_EQ(table.size(), 5u);
     EXPECT_EQ(table.at(U'我').answer, "I");
     EXPECT_EQ(table.at(U'后').traditional, "後");
+    EXPECT_EQ(table.at(U'会').traditional, "會");
+    EXPECT_EQ(table.at(U'会').jyutping, "wui5");
+    EXPECT_EQ(table.at(U'看').jyutping, "hon3");
+    EXPECT_TRUE(table.at(U'看').traditional.isEmpty());
     EXPECT_TRUE(table.at(U'呐').answer.isEmpty());
 }
 
@@ -32,11 +38,13 @@ TEST(LearnerMeanings, RefusesAMalformedLineByItsNumber) {
         const char* text;
         const char* message;
     } cases[] = {
-        {"我\n", "line 2: not CHARACTER<TAB>ANSWER[<TAB>TRADITIONAL]"},
-        {"我们\twe\n", "line 2: not CHARACTER<TAB>ANSWER[<TAB>TRADITIONAL]"},
-        {"我\t\n", "line 2: not CHARACTER<TAB>ANSWER[<TAB>TRADITIONAL]"},
-        {"我\tI\t後後\n", "line 2: not CHARACTER<TAB>ANSWER[<TAB>TRADITIONAL]"},
-        {"我\tI\t後\textra\n", "line 2: not CHARACTER<TAB>ANSWER[<TAB>TRADITIONAL]"},
+        {"我\n", "line 2: not CHARACTER<TAB>ANSWER[<TAB>TRADITIONAL][<TAB>JYUTPING]"},
+        {"我们\twe\n", "line 2: not CHARACTER<TAB>ANSWER[<TAB>TRADITIONAL][<TAB>JYUTPING]"},
+        {"我\t\n", "line 2: not CHARACTER<TAB>ANSWER[<TAB>TRADITIONAL][<TAB>JYUTPING]"},
+        {"我\tI\t後後\n", "line 2: not CHARACTER<TAB>ANSWER[<TAB>TRADITIONAL][<TAB>JYUTPING]"},
+        {"我\tI\t後\textra\n", "line 2: not CHARACTER<TAB>ANSWER[<TAB>TRADITIONAL][<TAB>JYUTPING]"},
+        {"我\tI\tngo5\t後\n", "line 2: not CHARACTER<TAB>ANSWER[<TAB>TRADITIONAL][<TAB>JYUTPING]"},
+        {"我\tI\tngo7\n", "line 2: not CHARACTER<TAB>ANSWER[<TAB>TRADITIONAL][<TAB>JYUTPING]"},
         {"我\tI\n我\tme\n", "line 3: 我 twice"},
     };
     for (const auto& c : cases) {
@@ -85,6 +93,38 @@ bool typable(const QString& answer) {
         }
     }
     return true;
+}
+
+// Where a learner's textbook and the database part: the meanings of near words, and the
+// Cantonese reading of the meaning asked, in both scripts.
+TEST_F(DebianLearnerMeaningsTest, FirstRanksAsALearnerReadsThem) {
+    const struct {
+        const char* simplified;
+        const char* traditional;
+        const char* meaning;
+        const char* jyutping;
+    } cases[] = {
+        {"做", "做", "to do", "zou6"},   {"作", "作", "to make (write, compose)", "zok3"},
+        {"路", "路", "road", "lou6"},    {"道", "道", "way", "dou6"},
+        {"里", "裡", "inside", "leoi5"}, {"么", "麼", "me5", "mo1"},
+        {"会", "會", "can", "wui5"},     {"看", "看", "to look", "hon3"},
+        {"我", "我", "I", "ngo5"},
+    };
+    const auto find = [](const std::vector<ChineseCharacter>& deck, const char* character) {
+        for (std::size_t rank = 0; rank < kTableSize; ++rank)
+            if (deck[rank].character == QString::fromUtf8(character))
+                return deck[rank];
+        ADD_FAILURE() << character << " is not in the first ranks";
+        return ChineseCharacter{};
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.simplified);
+        for (const ChineseCharacter& found :
+             {find(*FSimplified, c.simplified), find(*FTraditional, c.traditional)}) {
+            EXPECT_EQ(found.meaning.toStdString(), c.meaning);
+            EXPECT_EQ(found.jyutping.toStdString(), c.jyutping);
+        }
+    }
 }
 
 TEST_F(DebianLearnerMeaningsTest, AThousandMeaningsShareNoAnswerAndTheQuizAsksEachExactly) {

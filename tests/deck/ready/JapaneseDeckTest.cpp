@@ -7,6 +7,8 @@
 #include "TempFolder.h"
 
 #include <gtest/gtest.h>
+#include <map>
+#include <set>
 #include <zlib.h>
 
 namespace quorvals {
@@ -50,9 +52,12 @@ TEST(Romaji, HepburnAsALearnerTypesIt) {
             << QString::fromUtf16(c.kana).toStdString();
 }
 
-TEST(Romaji, AKunReadingKeepsItsStem) {
-    EXPECT_EQ(kunAnswerOf(u"おお.きい"), "oo");
-    EXPECT_EQ(kunAnswerOf(u"あ.う"), "a");
+TEST(Romaji, AKunReadingIsTheWholeWord) {
+    EXPECT_EQ(kunAnswerOf(u"おお.きい"), "ookii");
+    EXPECT_EQ(kunAnswerOf(u"あ.う"), "au");
+    EXPECT_EQ(kunAnswerOf(u"い.く"), "iku");
+    EXPECT_EQ(okuriganaOf(u"おお.きい"), "きい");
+    EXPECT_EQ(okuriganaOf(u"やま"), "");
     EXPECT_EQ(kunAnswerOf(u"-び"), "bi");
     EXPECT_EQ(kunAnswerOf(u"ひと-"), "hito");
     EXPECT_EQ(kunAnswerOf(u"やま"), "yama");
@@ -116,14 +121,20 @@ TEST(KanjiDic, RanksByFrequencyFiltersAndAnswersInEachForm) {
         return rows(rankedKanji(kanjidic, request));
     };
     EXPECT_EQ(ranked(KanjiAnswer::Meaning),
-              (std::vector<std::string>{"出 exit", "山 mountain", "鬱 gloom", "川 stream"}));
+              (std::vector<std::string>{"出 exit", "山 mountain", "鬱 gloom", "川 river"}));
     EXPECT_EQ(ranked(KanjiAnswer::On),
               (std::vector<std::string>{"出 shutsu", "山 san", "鬱 utsu", "川 sen"}));
     EXPECT_EQ(ranked(KanjiAnswer::Kun),
-              (std::vector<std::string>{"出 de", "山 yama", "鬱 ", "川 kawa"}));
+              (std::vector<std::string>{"出る deru", "山 yama", "鬱 ", "川 kawa"}));
     EXPECT_EQ(ranked(KanjiAnswer::Meaning, 1, 0, "fr"),
               (std::vector<std::string>{"出 sortir", "山 montagne", "川 rivière"}));
     EXPECT_EQ(ranked(KanjiAnswer::Meaning, 0, 1, "fr"), (std::vector<std::string>{"鬱 "}));
+}
+
+TEST(KanjiDic, KanjiAreDrawnInAJapaneseFaceWhereOneIsInstalled) {
+    EXPECT_EQ(japaneseFamilyOf({"DejaVu Sans", "IPAGothic", "Noto Sans CJK JP"}),
+              "Noto Sans CJK JP");
+    EXPECT_EQ(japaneseFamilyOf({"WenQuanYi Zen Hei", "Noto Sans CJK SC"}), "");
 }
 
 TEST(KanjiDic, AFileItCannotReadIsNamed) {
@@ -168,14 +179,32 @@ TEST(KanjiDic, DebianFirstRanksInEachForm) {
                                         "年 year"}));
     EXPECT_EQ(first(KanjiAnswer::On), (std::vector<std::string>{"日 nichi", "一 ichi", "国 koku",
                                                                 "会 kai", "人 jin", "年 nen"}));
-    EXPECT_EQ(first(KanjiAnswer::Kun), (std::vector<std::string>{"日 hi", "一 hito", "国 kuni",
-                                                                 "会 a", "人 hito", "年 toshi"}));
+    EXPECT_EQ(first(KanjiAnswer::Kun),
+              (std::vector<std::string>{"日 hi", "一 hito", "国 kuni", "会う au", "人 hito",
+                                        "年 toshi"}));
     EXPECT_EQ(first(KanjiAnswer::Meaning, 2),
               (std::vector<std::string>{"国 country", "会 meeting", "長 long", "同 same", "時 time",
                                         "自 oneself"}));
     EXPECT_EQ(
         first(KanjiAnswer::On, 0, 4),
         (std::vector<std::string>{"日 nichi", "一 ichi", "国 koku", "会 kai", "人 jin", "年 nen"}));
+    // The reviewed meanings stand where KANJIDIC2's first is not a learner's, and the first
+    // 300 ranks share none.
+    JapaneseRequest request;
+    const std::vector<RankedEntry> ranked = rankedKanji(kanjidic, request);
+    std::map<QString, QString> answers;
+    std::set<QString> shared;
+    for (std::size_t rank = 0; rank < 300; ++rank)
+        if (!answers.emplace(ranked[rank].text, ranked[rank].answer).second)
+            ADD_FAILURE() << ranked[rank].text.toStdString() << " twice";
+    for (const auto& [kanji, answer] : answers)
+        if (std::count_if(answers.begin(), answers.end(),
+                          [&](const auto& other) { return other.second == answer; }) > 1)
+            shared.insert(answer);
+    EXPECT_EQ(shared, (std::set<QString>{}));
+    for (const auto& [kanji, answer] :
+         {std::pair{"校", "school"}, {"対", "versus"}, {"相", "mutual"}, {"経", "pass through"}})
+        EXPECT_EQ(answers[QString::fromUtf8(kanji)].toStdString(), answer) << kanji;
 }
 
 } // namespace

@@ -60,7 +60,10 @@ TEST(DeckCheck, ReportsWhatTheQuizWouldMakeOfEachPicture) {
     EXPECT_EQ(check.notes,
               (std::vector<std::string>{
                   "the answer \"caf\u00e9\" is shared by 11.caf\u00e9.bmp, 12.cafe\u0301.bmp",
-                  "the answer \"fire\" is shared by 2.fire.bmp, 4.fire.bmp, 9.fire.BMP"}));
+                  "the answer \"fire\" is shared by 2.fire.bmp, 4.fire.bmp, 9.fire.BMP",
+                  "2.fire.bmp, 3.Fire.bmp, 4.fire.bmp, 9.FIRE.bmp, 9.fire.BMP, 11.caf\u00e9.bmp, "
+                  "12.cafe\u0301.bmp are the same picture asking for different answers: the "
+                  "learner cannot tell which is wanted"}));
 }
 
 TEST(DeckCheck, JudgesTheFilesScoresTxtNamesWhateverTheirEnding) {
@@ -109,8 +112,9 @@ TEST(DeckCheck, ReportsAnswersNoOneCanType) {
 
 TEST(DeckCheck, ASoundDeckAndOneTooSmall) {
     TempFolder folder;
+    std::uint32_t colour = 0xFF102030;
     for (const char* name : {"1.a.bmp", "2.b.bmp", "3.c.bmp"})
-        folder.write(name, bitmap(97, 89));
+        folder.write(name, bitmap(97, 89, colour += 0x10));
     EXPECT_EQ(checkDeck(folder.path()).problems,
               std::vector<std::string>{
                   "the quiz needs at least 4 pictures it can show; this deck has 3"});
@@ -118,12 +122,16 @@ TEST(DeckCheck, ASoundDeckAndOneTooSmall) {
     const test::Run run = test::runDeck({"check", QString::fromStdString(folder.path())});
     EXPECT_EQ(run.exitCode, 0);
     EXPECT_EQ(run.out, "4 pictures, 4 the quiz can show: the deck is sound\n");
-    // Homophones, as a reading deck has them, leave the deck sound.
-    folder.write("5.a.bmp", bitmap(1, 1));
+    // Homophones, as a reading deck has them, leave the deck sound; so does one picture asking
+    // for two answers, but the learner is told.
+    folder.write("5.a.bmp", bitmap(2, 1));
+    folder.write("6.e.bmp", bitmap(1, 1));
     const test::Run shared = test::runDeck({"check", QString::fromStdString(folder.path())});
     EXPECT_EQ(shared.exitCode, 0);
     EXPECT_EQ(shared.out, "note: the answer \"a\" is shared by 1.a.bmp, 5.a.bmp\n"
-                          "5 pictures, 5 the quiz can show: the deck is sound (1 note)\n");
+                          "note: 4.d.bmp, 6.e.bmp are the same picture asking for different "
+                          "answers: the learner cannot tell which is wanted\n"
+                          "6 pictures, 6 the quiz can show: the deck is sound (2 notes)\n");
     EXPECT_EQ(test::runDeck({"check", QString::fromStdString(folder / "missing")}).exitCode, 2);
 }
 
@@ -218,6 +226,23 @@ TEST(DeckStatus, TheSheetFramesEachPictureByItsStateLearnedLast) {
                 dark += qGray(image.pixel(x, y)) < 128;
         EXPECT_GT(dark, 3) << i;
     }
+    // The legend opens with the learned colour.
+    EXPECT_EQ(QColor(image.pixel(12, 20)), statusSheetFrame(PictureState::Learned));
+
+    // The format follows the name's ending; an ending no writer has is refused before anything.
+    const std::string jpeg = folder / "progress.jpg";
+    ASSERT_EQ(test::runDeck({"status", "--sheet", QString::fromStdString(jpeg),
+                             QString::fromStdString(folder.path())})
+                  .exitCode,
+              0);
+    EXPECT_EQ(folder.read("progress.jpg").substr(0, 3), "\xFF\xD8\xFF");
+    const test::Run unknown =
+        test::runDeck({"status", "--sheet", QString::fromStdString(folder / "progress.xyz"),
+                       QString::fromStdString(folder.path())});
+    EXPECT_NE(unknown.exitCode, 0);
+    EXPECT_NE(unknown.err.find("no writer makes .xyz; end it in .png"), std::string::npos)
+        << unknown.err;
+    EXPECT_EQ(unknown.out, "");
 }
 
 } // namespace

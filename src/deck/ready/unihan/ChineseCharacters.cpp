@@ -281,6 +281,11 @@ std::vector<ChineseCharacter> ranked(const Database& database, ChineseScript scr
         std::string_view cantonese = firstWord(own.cantonese);
         if (cantonese.empty())
             cantonese = firstWord(simplified.cantonese);
+        const QByteArray chosenReading =
+            rank.chosen ? rank.chosen->jyutping.toLatin1() : QByteArray();
+        if (!chosenReading.isEmpty())
+            cantonese =
+                std::string_view(chosenReading.constData(), std::size_t(chosenReading.size()));
         characters.push_back(ChineseCharacter{
             textOf(rank.shown), meaning,
             rank.reading.empty() ? QString()

@@ -14,8 +14,8 @@ struct ChineseCharacter {
     // The most frequent reading, as pinyinWithToneNumber writes it; the erhua suffix "r" is never
     // taken for a character's reading.
     QString pinyin;
-    // The first reading of kCantonese (a traditional form without one takes its simplified
-    // form's): the database lists them in alphabetical order, not by use. Empty when none.
+    // The learners' table's reading of its meaning, else the first reading of kCantonese (a
+    // traditional form without one takes its simplified form's). Empty when none.
     QString jyutping;
 };
 

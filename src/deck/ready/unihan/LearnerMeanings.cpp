@@ -1,5 +1,6 @@
 #include "LearnerMeanings.h"
 
+#include <QRegularExpression>
 #include <QStringList>
 #include <string>
 
@@ -8,6 +9,8 @@ namespace quorvals {
 extern const std::string_view kLearnerMeaningsText;
 
 namespace {
+
+constexpr const char* kForm = "not CHARACTER<TAB>ANSWER[<TAB>TRADITIONAL][<TAB>JYUTPING]";
 
 // One code point, as written in the table's first field.
 bool singleCharacter(const QString& text, char32_t& character) {
@@ -40,12 +43,22 @@ std::unordered_map<char32_t, LearnerMeaning> readLearnerMeanings(std::string_vie
             throw std::runtime_error("line " + std::to_string(lineNumber) + ": " + why);
         };
         char32_t character = 0;
-        char32_t traditional = 0;
-        if (fields.size() < 2 || fields.size() > 3 || !singleCharacter(fields[0], character) ||
-            fields[1].isEmpty() || (fields.size() == 3 && !singleCharacter(fields[2], traditional)))
-            fail("not CHARACTER<TAB>ANSWER[<TAB>TRADITIONAL]");
-        LearnerMeaning meaning{fields[1] == u"-" ? QString() : fields[1],
-                               fields.size() == 3 ? fields[2] : QString()};
+        if (fields.size() < 2 || fields.size() > 4 || !singleCharacter(fields[0], character) ||
+            fields[1].isEmpty())
+            fail(kForm);
+        LearnerMeaning meaning{fields[1] == u"-" ? QString() : fields[1], {}, {}};
+        // The optional fields are told apart by their form: a character, or a reading.
+        static const QRegularExpression reading(QStringLiteral("^[a-z]+[1-6]$"));
+        for (qsizetype i = 2; i < fields.size(); ++i) {
+            char32_t traditional = 0;
+            if (meaning.traditional.isEmpty() && meaning.jyutping.isEmpty() &&
+                singleCharacter(fields[i], traditional))
+                meaning.traditional = fields[i];
+            else if (meaning.jyutping.isEmpty() && reading.match(fields[i]).hasMatch())
+                meaning.jyutping = fields[i];
+            else
+                fail(kForm);
+        }
         if (!table.emplace(character, std::move(meaning)).second)
             fail(fields[0].toStdString() + " twice");
     }

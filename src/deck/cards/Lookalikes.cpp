@@ -1,0 +1,51 @@
+#include "cards/Lookalikes.h"
+
+#include "PictureRules.h"
+
+#include <algorithm>
+#include <functional>
+#include <set>
+#include <string_view>
+
+namespace quorvals {
+
+std::uint64_t pictureHash(const QImage& picture) {
+    const QImage image = picture.convertToFormat(QImage::Format_RGB32);
+    std::uint64_t hash = std::hash<std::string_view>()(std::to_string(image.width()) + "x" +
+                                                       std::to_string(image.height()));
+    for (int y = 0; y < image.height(); ++y)
+        hash = hash * 0x100000001B3ull ^ std::hash<std::string_view>()(std::string_view(
+                                             reinterpret_cast<const char*>(image.constScanLine(y)),
+                                             std::size_t(image.width()) * 4));
+    return hash;
+}
+
+std::vector<std::string>
+lookalikeGroups(std::vector<std::pair<std::uint64_t, std::string>> pictures) {
+    std::vector<std::size_t> order(pictures.size());
+    for (std::size_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+        return pictures[a].first < pictures[b].first;
+    });
+    std::vector<std::pair<std::size_t, std::string>> groups; // by the first picture's place
+    for (std::size_t start = 0, end = 0; start < order.size(); start = end) {
+        const std::uint64_t hash = pictures[order[start]].first;
+        std::set<std::string> answers;
+        std::string names;
+        for (end = start; end < order.size() && pictures[order[end]].first == hash; ++end) {
+            const std::string& name = pictures[order[end]].second;
+            answers.insert(comparedFormOf(answerTextOf(name)));
+            names += (names.empty() ? "" : ", ") + name;
+        }
+        if (answers.size() > 1)
+            groups.emplace_back(order[start], std::move(names));
+    }
+    std::sort(groups.begin(), groups.end());
+    std::vector<std::string> lines;
+    for (auto& [first, names] : groups)
+        lines.push_back(std::move(names));
+    return lines;
+}
+
+} // namespace quorvals
