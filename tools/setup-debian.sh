@@ -42,6 +42,7 @@ test=(
     clang                             # fuzzing and the sanitizer build
     libclang-rt-14-dev                # fuzzing and the sanitizer build
     clang-format                      # the formatting test
+    clang-tidy                        # the static analysis test
     fusefat                           # saves on other file systems: FAT through FUSE
     dosfstools                        # saves on other file systems: its image
     exfat-fuse                        # saves on other file systems: exFAT through FUSE
