@@ -12,9 +12,9 @@ public:
     QAccessibleInterface* parent() const override {
         return QAccessible::queryAccessibleInterface(object()->parent());
     }
-    QAccessibleInterface* child(int) const override { return nullptr; }
+    QAccessibleInterface* child(int /*index*/) const override { return nullptr; }
     int childCount() const override { return 0; }
-    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
+    int indexOfChild(const QAccessibleInterface* /*child*/) const override { return -1; }
     QString text(QAccessible::Text t) const override {
         return t == QAccessible::Name ? static_cast<const Announcer*>(object())->message()
                                       : QString();
@@ -23,7 +23,7 @@ public:
     QAccessible::State state() const override { return {}; }
 };
 
-QAccessibleInterface* accessibleFor(const QString&, QObject* object) {
+QAccessibleInterface* accessibleFor(const QString& /*className*/, QObject* object) {
     if (auto* announcer = qobject_cast<Announcer*>(object))
         return new AccessibleAnnouncer(announcer);
     return nullptr;

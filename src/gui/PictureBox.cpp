@@ -7,7 +7,7 @@ namespace quorvals {
 namespace {
 
 // Assistive technology sees the box as an image, not as an empty pane.
-QAccessibleInterface* accessibleFor(const QString&, QObject* object) {
+QAccessibleInterface* accessibleFor(const QString& /*className*/, QObject* object) {
     if (auto* box = qobject_cast<PictureBox*>(object))
         return new QAccessibleWidget(box, QAccessible::Graphic);
     return nullptr;
@@ -25,7 +25,7 @@ void PictureBox::setPicture(QImage picture) {
     update();
 }
 
-void PictureBox::paintEvent(QPaintEvent*) {
+void PictureBox::paintEvent(QPaintEvent* /*event*/) {
     if (FPicture.isNull())
         return;
     QPainter painter(this);

@@ -41,7 +41,7 @@ QColor buttonFace() {
 }
 
 // A plain widget as a window reads as a filler; screen readers look for an application's frame.
-QAccessibleInterface* accessibleWindow(const QString&, QObject* object) {
+QAccessibleInterface* accessibleWindow(const QString& /*className*/, QObject* object) {
     if (auto* form = qobject_cast<TForm1*>(object))
         return new QAccessibleWidget(form, QAccessible::Window);
     return nullptr;
@@ -243,7 +243,7 @@ void TForm1::focusFirstVisibleControl() {
         }
 }
 
-void TForm1::paintEvent(QPaintEvent*) {
+void TForm1::paintEvent(QPaintEvent* /*event*/) {
     QPainter(this).fillRect(rect(), FColor);
 }
 

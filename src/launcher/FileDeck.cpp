@@ -406,7 +406,7 @@ std::string deckFor(const std::string& given, const std::string& deckTool, QWidg
     const QString fileName = QString::fromStdString(fs::path(file).filename().string());
 
     if (const DeckEntry* made = list.madeFrom(file); made && fs::is_directory(made->folder)) {
-        const std::string folder = made->folder;
+        std::string folder = made->folder;
         if (made->sourceSize == stamp.size && made->sourceTime == stamp.time)
             return folder;
         QStringList arguments{QStringLiteral("words")};

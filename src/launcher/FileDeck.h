@@ -19,7 +19,7 @@ bool isDeckFile(const std::string& path);
 // that has several, showing progress and then a summary), and on later uses the same folder at
 // once, with the cards the file gained since added. Empty when the learner cancelled. Throws
 // QuizError with the message for the learner.
-std::string deckFor(const std::string& file, const std::string& deckTool, QWidget* parent);
+std::string deckFor(const std::string& given, const std::string& deckTool, QWidget* parent);
 
 // Makes a ready deck: quorvals-deck `command` (its folder is added), with the progress and the
 // summary as for a file, in madeDecksFolder() under `name` and a key of the command; the same

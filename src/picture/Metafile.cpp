@@ -386,9 +386,9 @@ QByteArray enhancedToSvg(std::span<const std::uint8_t> bytes, QSize& natural) {
     char* svg = nullptr;
     std::size_t svgLength = 0;
     const int converted = emf2svg(contents.data(), contents.size(), &svg, &svgLength, &options);
-    const QByteArray text = svg && converted && svgLength <= kMaxSvgBytes
-                                ? QByteArray(svg, qsizetype(svgLength))
-                                : QByteArray();
+    QByteArray text = svg && converted && svgLength <= kMaxSvgBytes
+                          ? QByteArray(svg, qsizetype(svgLength))
+                          : QByteArray();
     std::free(svg);
     if (text.isEmpty())
         notValid();

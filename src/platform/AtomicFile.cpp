@@ -367,7 +367,7 @@ void AtomicFile::removeJournal() {
 }
 
 AtomicFile::AtomicFile(const Folder& folder, std::string_view name, const SystemCalls& calls,
-                       Recovery)
+                       Recovery /*tag*/)
     : FPath(folder.pathOf(name)), FFolder(folder.duplicate()), FName(name), FCalls(calls),
       FKind(Kind::Replace) {
     if (FFolder.fd() < 0)

@@ -69,7 +69,8 @@ public:
 
 private:
     struct Recovery {};
-    AtomicFile(const Folder& folder, std::string_view name, const SystemCalls& calls, Recovery);
+    AtomicFile(const Folder& folder, std::string_view name, const SystemCalls& calls,
+               Recovery /*tag*/);
     void open();
     bool writeJournal();
     void rewriteInPlace();
@@ -82,7 +83,7 @@ private:
     [[noreturn]] void failToFlush(int error);
     void discard();
     void flushBuffer();
-    void writeAll(std::string_view bytes);
+    void writeAll(std::string_view pending);
 
     std::string FPath; // for messages
     Folder FFolder;    // where the file is replaced: a link's target's folder

@@ -22,7 +22,7 @@ QString composedForm(std::string_view bytes) {
 
 QString textOfName(std::string_view bytes) {
     QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    const QString text = decoder.decode(QByteArrayView(bytes.data(), qsizetype(bytes.size())));
+    QString text = decoder.decode(QByteArrayView(bytes.data(), qsizetype(bytes.size())));
     if (!decoder.hasError())
         return text;
     QString windows(qsizetype(bytes.size()), Qt::Uninitialized);

@@ -1,5 +1,6 @@
 #include "Cloze.h"
 
+#include <utility>
 #include <vector>
 
 namespace quorvals {
@@ -42,8 +43,7 @@ Tokens parsed(const QString& text) {
     QString plain;
     const auto flush = [&] {
         if (!plain.isEmpty())
-            tokens.push_back({Token::Text, std::move(plain), 0});
-        plain.clear();
+            tokens.push_back({Token::Text, std::exchange(plain, {}), 0});
     };
     qsizetype at = 0;
     while (at < text.size()) {
@@ -119,8 +119,7 @@ ClozeCard clozeCard(const QString& html, int number) {
                 card.hints.append(token.text);
             }
         } else if (depth > 0 && --depth == 0) {
-            card.answers.append(std::move(answer));
-            answer.clear();
+            card.answers.append(std::exchange(answer, {}));
         }
     }
     return card;

@@ -43,6 +43,7 @@ lookalikeGroups(std::vector<std::pair<std::uint64_t, std::string>> pictures) {
     }
     std::sort(groups.begin(), groups.end());
     std::vector<std::string> lines;
+    lines.reserve(groups.size());
     for (auto& [first, names] : groups)
         lines.push_back(std::move(names));
     return lines;

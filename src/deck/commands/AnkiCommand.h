@@ -19,7 +19,7 @@ struct AnkiRequest {
 };
 int makeAnkiDeck(const AnkiRequest& request);
 // What anki --list prints: the package's decks, note types, their fields and card counts.
-std::string ankiListing(const std::string& package);
+std::string ankiListing(const std::string& path);
 // What a zip archive given as a word list is, and which command reads it; empty for no zip.
 std::string zipArchiveNotice(const std::string& name, const QByteArray& bytes);
 

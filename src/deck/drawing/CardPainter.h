@@ -35,7 +35,7 @@ public:
     // length alone spares, for a text of millions.
     int layouts() const;
     // An image scaled to fit, keeping its shape, centred; transparency becomes white.
-    static QImage fitPicture(const QImage& image);
+    static QImage fitPicture(const QImage& source);
 
 private:
     struct Face;

@@ -13,6 +13,6 @@ using Drawing = std::variant<QImage, std::string>;
 using DrawJob = std::function<Drawing()>;
 
 // Whether every pixel is the white background: nothing to see.
-bool isBlankPicture(const QImage& image);
+bool isBlankPicture(const QImage& picture);
 
 } // namespace quorvals

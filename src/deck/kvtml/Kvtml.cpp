@@ -324,7 +324,7 @@ void fillInTheBlank(WordEntry& word) {
 
 } // namespace
 
-WordList readKvtml(const QByteArray& bytes, Columns columns, std::string* choice) {
+WordList readKvtml(const QByteArray& bytes, const Columns& columns, std::string* choice) {
     const QString encoding = declaredEncoding(bytes);
     if (!bytes.startsWith("\xFF\xFE") && !bytes.startsWith("\xFE\xFF") &&
         (encoding.isEmpty() || encoding.compare(QLatin1String("UTF-8"), Qt::CaseInsensitive) == 0))

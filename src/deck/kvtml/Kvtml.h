@@ -11,6 +11,6 @@ namespace quorvals {
 // languages; a file of one language whose entries have comments asks for the word by its
 // comment unless columns are given. Throws std::runtime_error "line N: <reason>" when the XML
 // is broken, and says what the file is not when it is no vocabulary.
-WordList readKvtml(const QByteArray& bytes, Columns columns, std::string* choice = nullptr);
+WordList readKvtml(const QByteArray& bytes, const Columns& columns, std::string* choice = nullptr);
 
 } // namespace quorvals

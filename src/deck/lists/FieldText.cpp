@@ -39,7 +39,7 @@ QString namedEntity(QStringView name) {
         if (name.size() == qsizetype(std::char_traits<char>::length(accent)) + 1 &&
             name.sliced(1) == QLatin1String(accent) && name[0].isLetter() &&
             name[0].unicode() < 128) {
-            const QString composed =
+            QString composed =
                 (QString(name[0]) + QChar(mark)).normalized(QString::NormalizationForm_C);
             if (composed.size() == 1)
                 return composed;

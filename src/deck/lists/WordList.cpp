@@ -16,7 +16,8 @@
 
 namespace quorvals {
 
-void readTextList(const QByteArray& bytes, Columns columns, const WordSink& each, bool spreadsheet);
+void readTextList(const QByteArray& bytes, const Columns& columns, const WordSink& each,
+                  bool spreadsheet);
 
 namespace {
 
@@ -111,7 +112,7 @@ public:
         const qsizetype start = FPosition;
         while (!atEnd() && FText[FPosition] != '\n' && FText[FPosition] != '\r')
             ++FPosition;
-        const QString rest = FText.mid(start, FPosition - start);
+        QString rest = FText.mid(start, FPosition - start);
         endLine();
         return rest;
     }
@@ -334,7 +335,7 @@ int firstLineNotUtf8(const QByteArray& bytes) {
     return linesNotUtf8(bytes).first();
 }
 
-void readTextList(const QByteArray& bytes, Columns columns, const WordSink& each,
+void readTextList(const QByteArray& bytes, const Columns& columns, const WordSink& each,
                   bool spreadsheet) {
     const LinesNotUtf8 broken = linesNotUtf8(bytes);
     const qsizetype mark = bytes.startsWith("\xEF\xBB\xBF") ? 3 : 0;
@@ -395,18 +396,18 @@ void readTextList(const QByteArray& bytes, Columns columns, const WordSink& each
         throw std::runtime_error("no entries: every line is blank or a comment");
 }
 
-void readTextList(const QByteArray& bytes, Columns columns, const WordSink& each) {
+void readTextList(const QByteArray& bytes, const Columns& columns, const WordSink& each) {
     readTextList(bytes, columns, each, false);
 }
 
-WordList readTextList(const QByteArray& bytes, Columns columns) {
+WordList readTextList(const QByteArray& bytes, const Columns& columns) {
     WordList list;
     readTextList(bytes, columns, [&](WordEntry&& entry) { list.push_back(std::move(entry)); });
     return list;
 }
 
-void readWordList(const QString& name, const QByteArray& file, Columns columns, std::string* choice,
-                  const WordSink& each) {
+void readWordList(const QString& name, const QByteArray& file, const Columns& columns,
+                  std::string* choice, const WordSink& each) {
     const QByteArray bytes = utf8Of(file);
     const QByteArray start = bytes.left(64).trimmed();
     if (name.endsWith(QLatin1String(".kvtml"), Qt::CaseInsensitive) || start.startsWith("<?xml") ||
@@ -421,7 +422,7 @@ void readWordList(const QString& name, const QByteArray& file, Columns columns, 
     }
 }
 
-WordList readWordList(const QString& name, const QByteArray& file, Columns columns,
+WordList readWordList(const QString& name, const QByteArray& file, const Columns& columns,
                       std::string* choice) {
     WordList list;
     readWordList(name, file, columns, choice,

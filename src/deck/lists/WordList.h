@@ -51,8 +51,8 @@ using WordSink = std::function<void(WordEntry&&)>;
 // that mark columns holding no field. A field that starts with a double quote runs to the next
 // lone one ("" stands for a quote) and may span lines. Throws std::runtime_error when a chosen
 // column cannot be found, or when no line holds an entry.
-WordList readTextList(const QByteArray& bytes, Columns columns);
-void readTextList(const QByteArray& bytes, Columns columns, const WordSink& each);
+WordList readTextList(const QByteArray& bytes, const Columns& columns);
+void readTextList(const QByteArray& bytes, const Columns& columns, const WordSink& each);
 
 // The number of the line, counting from 1, that holds the first byte that is not UTF-8, or 0.
 int firstLineNotUtf8(const QByteArray& bytes);
@@ -60,9 +60,9 @@ int firstLineNotUtf8(const QByteArray& bytes);
 // Picks the reader: a .kvtml name, or XML content, reads as a vocabulary file. A file with a
 // UTF-16 byte order mark is read as UTF-16, any other as UTF-8. `choice` is set to a default the
 // reader chose that the user should be told of, or left empty.
-WordList readWordList(const QString& name, const QByteArray& file, Columns columns,
+WordList readWordList(const QString& name, const QByteArray& file, const Columns& columns,
                       std::string* choice = nullptr);
-void readWordList(const QString& name, const QByteArray& file, Columns columns, std::string* choice,
-                  const WordSink& each);
+void readWordList(const QString& name, const QByteArray& file, const Columns& columns,
+                  std::string* choice, const WordSink& each);
 
 } // namespace quorvals

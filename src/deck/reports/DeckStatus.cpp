@@ -242,9 +242,9 @@ QImage statusSheet(const std::string& folder, const DeckStatus& status) {
 QByteArray statusSheetFormat(const std::string& path) {
     const QString name = QString::fromStdString(path);
     const qsizetype dot = name.lastIndexOf('.');
-    const QByteArray ending = dot < 0 || name.indexOf('/', dot) >= 0
-                                  ? QByteArray()
-                                  : name.mid(dot + 1).toLower().toLatin1();
+    QByteArray ending = dot < 0 || name.indexOf('/', dot) >= 0
+                            ? QByteArray()
+                            : name.mid(dot + 1).toLower().toLatin1();
     const QList<QByteArray> formats = QImageWriter::supportedImageFormats();
     if (ending.isEmpty() || !formats.contains(ending)) {
         QStringList names;
