@@ -197,10 +197,12 @@ TEST(KanjiDic, DebianFirstRanksInEachForm) {
     for (std::size_t rank = 0; rank < 300; ++rank)
         if (!answers.emplace(ranked[rank].text, ranked[rank].answer).second)
             ADD_FAILURE() << ranked[rank].text.toStdString() << " twice";
-    for (const auto& [kanji, answer] : answers)
+    for (const auto& entry : answers) {
+        const QString& answer = entry.second;
         if (std::count_if(answers.begin(), answers.end(),
                           [&](const auto& other) { return other.second == answer; }) > 1)
             shared.insert(answer);
+    }
     EXPECT_EQ(shared, (std::set<QString>{}));
     for (const auto& [kanji, answer] :
          {std::pair{"校", "school"}, {"対", "versus"}, {"相", "mutual"}, {"経", "pass through"}})
