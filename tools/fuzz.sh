@@ -2,7 +2,7 @@
 # Builds everything with clang, AddressSanitizer and UndefinedBehaviorSanitizer in
 # build-sanitize/, then runs each libFuzzer target for the given number of seconds (default 30),
 # from the seed corpora in tests/fuzz/corpus and, for bitmaps, the bitmap suite.
-#   bash tools/fuzz.sh 3600           fuzz for an hour a target
+#   bash tools/fuzz.sh 3600           fuzz for an hour a target, the targets side by side
 #   bash tools/fuzz.sh --tests 30     first run the whole test suite under the sanitizers
 #   bash tools/fuzz.sh --tests 0      the suite under the sanitizers, and no fuzzing
 set -euo pipefail
@@ -25,21 +25,37 @@ fi
 if [ "$seconds" -eq 0 ]; then exit 0; fi
 
 suite=tests/data/bmpsuite
-for target in score_file integer_text answer_text bmp wmf emf word_list anki_fields anki_package; do
-    corpus=$build/corpus/$target
+targets=(score_file integer_text answer_text bmp wmf emf word_list anki_fields anki_package)
+
+# Each target fuzzes on one core, so they run side by side, as many at once as there are cores.
+fuzz_one() {
+    local target=$1 corpus=$build/corpus/$1 extra=()
     mkdir -p "$corpus"
-    extra=()
     if [ "$target" = bmp ] && [ -d "$suite" ]; then extra=("$suite/g" "$suite/q" "$suite/b"); fi
-    echo "fuzzing $target for ${seconds}s"
-    log=$build/$target.log
-    status=0
+    local status=0
     "$build/tests/fuzz/${target}_fuzzer" -max_total_time="$seconds" -max_len=1048576 \
         -print_final_stats=1 -artifact_prefix="$build/" "$corpus" "tests/fuzz/corpus/$target" \
-        "${extra[@]}" >"$log" 2>&1 || status=$?
+        "${extra[@]}" >"$build/$target.log" 2>&1 || status=$?
+    echo "$status" >"$build/$target.status"
+}
+
+echo "fuzzing ${targets[*]} for ${seconds}s each, $(nproc) at a time"
+for target in "${targets[@]}"; do
+    while [ "$(jobs -rp | wc -l)" -ge "$(nproc)" ]; do wait -n || true; done
+    rm -f "$build/$target.status"
+    fuzz_one "$target" &
+done
+wait
+
+failed=0
+for target in "${targets[@]}"; do
+    echo "fuzzing $target:"
+    log=$build/$target.log
     grep -E '^stat::(number_of_executed_units|new_units_added)' "$log" || true
-    if [ "$status" -ne 0 ]; then
+    if [ "$(cat "$build/$target.status" 2>/dev/null || echo 1)" -ne 0 ]; then
         tail -n 40 "$log"
         echo "fuzzing $target found a failure; the input is in $build/"
-        exit 1
+        failed=1
     fi
 done
+exit "$failed"
