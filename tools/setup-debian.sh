@@ -59,6 +59,9 @@ test=(
     python3-pyatspi                   # the screen-reader test: a client of AT-SPI
     kdeedu-kvtml-data                 # the deck tests: KDE's own vocabulary files
     kwordquiz                         # the deck tests: KWordQuiz's example files
+    thunar                            # the desktop defaults test: Xfce's file manager
+    pcmanfm                           # the desktop defaults test: LXDE's file manager
+    xdg-utils                         # the desktop defaults test: xdg-mime
 )
 
 case "${1:-}" in
