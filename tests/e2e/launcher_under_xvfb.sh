@@ -82,7 +82,12 @@ python3 "$here/make_apkg.py" "$work/Big.apkg" "Big:1:40000"
 launcher=$!
 pids+=($launcher)
 wait_window "Making a Deck"
-sleep 0.5 # long enough for pictures to be made, not so long that removing them takes long
+# Cancelled once pictures are being made: the package is read whole first, which takes as long
+# as the machine is busy.
+for _ in $(seq 300); do
+    [ -n "$(find "$decks" -name '*.bmp' -path '*.making-*' | head -n 1)" ] && break
+    sleep 0.1
+done
 [ -n "$(find "$decks" -name '*.bmp' -path '*.making-*' | head -n 1)" ] || fail "nothing was being made"
 keys Escape
 timeout 60 tail --pid="$launcher" -f /dev/null || { xdotool search --onlyvisible --name . getwindowname %@; fail "the launcher kept running after Cancel"; }
