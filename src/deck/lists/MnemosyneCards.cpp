@@ -11,7 +11,7 @@
 namespace quorvals {
 namespace {
 
-constexpr int kMaxDepth = 16;       // the log is three deep; more is no export of Mnemosyne's
+constexpr int kMaxDepth = 16;        // the log is three deep; more is no export of Mnemosyne's
 const char* const kFactAdded = "16"; // a log entry's type: a fact was added
 const char* const kCardAdded = "6";  // a card was made of one
 
@@ -26,8 +26,8 @@ struct Archive {
     explicit Archive(const QByteArray& bytes) {
         zip_error_t problem;
         zip_error_init(&problem);
-        zip_source_t* source = zip_source_buffer_create(bytes.constData(),
-                                                        zip_uint64_t(bytes.size()), 0, &problem);
+        zip_source_t* source =
+            zip_source_buffer_create(bytes.constData(), zip_uint64_t(bytes.size()), 0, &problem);
         if (source)
             zip = zip_open_from_source(source, ZIP_CHECKCONS | ZIP_RDONLY, &problem);
         const std::string reason = zip_error_strerror(&problem);
@@ -46,8 +46,8 @@ struct Archive {
     QByteArray read(std::uint64_t index, std::uint64_t limit) const {
         const char* name = zip_get_name(zip, index, 0);
         const std::string what = "the entry \"" + std::string(name ? name : "?") + "\"";
-        const std::unique_ptr<zip_file_t, int (*)(zip_file_t*)> file(
-            zip_fopen_index(zip, index, 0), zip_fclose);
+        const std::unique_ptr<zip_file_t, int (*)(zip_file_t*)> file(zip_fopen_index(zip, index, 0),
+                                                                     zip_fclose);
         if (!file)
             throw error(what + " cannot be read (" + zip_strerror(zip) + ")");
         QByteArray bytes;
@@ -59,8 +59,7 @@ struct Archive {
             if (got == 0)
                 return bytes;
             if (std::uint64_t(bytes.size()) + std::uint64_t(got) > limit)
-                throw error(what + " expands to more than " + std::to_string(limit >> 20) +
-                            " MB");
+                throw error(what + " expands to more than " + std::to_string(limit >> 20) + " MB");
             bytes.append(buffer, qsizetype(got));
         }
     }
@@ -147,8 +146,7 @@ MnemosyneCards::MnemosyneCards(const QByteArray& archive, MnemosyneLimits limits
     const Archive zip(FArchive);
     const zip_int64_t count = zip_get_num_entries(zip.zip, 0);
     if (count < 0 || std::uint64_t(count) > FLimits.entries)
-        throw error("the archive holds more than " + std::to_string(FLimits.entries) +
-                    " entries");
+        throw error("the archive holds more than " + std::to_string(FLimits.entries) + " entries");
     zip_int64_t log = -1;
     for (zip_int64_t i = 0; i < count; ++i) {
         const char* name = zip_get_name(zip.zip, zip_uint64_t(i), 0);
