@@ -34,7 +34,8 @@ DIR; DIR is created when missing; nothing is overwritten and scores.txt is never
                         "Notes in Plain Text" export are followed (#separator:, #html:,
                         #columns:, and the guid, notetype, deck and tags columns are skipped);
                         a KDE .kvtml vocabulary file reads too (of one language with comments:
-                        the comment is drawn and the word asked for)
+                        the comment is drawn and the word asked for), and so does a
+                        Mnemosyne .cards export, its images from the archive
       --columns A,B     the columns of the text and the answer, by number from 1 or by name
                         (a #columns: name; in a .kvtml a language, or comment); by default
                         the first two columns that hold fields

@@ -132,12 +132,13 @@ TEST(RoundTrip, WordsFromMnemosyneTabSeparatedExport) {
         unused.err.find("is given, but no field of " + folder / "plain.txt" + " names an image"),
         std::string::npos)
         << unused.err;
-    // Its .cards export is no list, and the message says what to give instead.
+    // A .cards export is read as such, and one cut short says so.
     folder.write("deck.cards", std::string("PK\x03\x04"
                                            "cards.xml"));
     const test::Run cards = test::runDeck({"words", QString::fromStdString(folder / "deck.cards"),
                                            QString::fromStdString(folder / "deck")});
-    EXPECT_NE(cards.err.find("is a Mnemosyne export (.cards), not a word list"), std::string::npos)
+    EXPECT_NE(cards.err.find("Mnemosyne export: not a zip archive that can be read"),
+              std::string::npos)
         << cards.err;
 }
 

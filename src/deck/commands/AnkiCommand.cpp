@@ -502,12 +502,6 @@ std::string zipArchiveNotice(const std::string& name, const QByteArray& bytes) {
                (file.endsWith(QLatin1String(".colpkg"), Qt::CaseInsensitive) ? "a whole collection"
                                                                              : "a deck") +
                "), not a word list: quorvals-deck anki reads it";
-    // Mnemosyne's export holds its cards as XML, no list: its tab-separated export is one.
-    if (file.endsWith(QLatin1String(".cards"), Qt::CaseInsensitive) || bytes.contains("cards.xml"))
-        return placeName(name) +
-               " is a Mnemosyne export (.cards), not a word list: export the cards from Mnemosyne "
-               "as tab-separated text (File, Export) and give that list to quorvals-deck words, "
-               "with --media FOLDER where Mnemosyne keeps their images";
     return placeName(name) +
            " is a zip archive, not a word list: unpack it and give its lists to quorvals-deck "
            "words, its images to quorvals-deck pictures";

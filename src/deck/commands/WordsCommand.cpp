@@ -6,6 +6,7 @@
 #include "drawing/CardPainter.h"
 #include "drawing/ImageDrawing.h"
 #include "input/InputFile.h"
+#include "lists/MnemosyneCards.h"
 #include "PictureRules.h"
 #include "writing/DeckWriter.h"
 
@@ -71,10 +72,69 @@ void addWordEntry(const WordsRequest& request, CardPainter& painter, DeckWriter&
     }
 }
 
+// Mnemosyne's .cards export holds its media: --media names nothing it could need.
+int makeMnemosyneDeck(const WordsRequest& request, const QByteArray& bytes) {
+    if (!request.media.empty())
+        throw std::runtime_error("--media " + request.media + " is given, but " +
+                                 placeName(request.list) +
+                                 " is a Mnemosyne export, which holds its own images");
+    std::optional<MnemosyneCards> cards;
+    try {
+        cards.emplace(bytes);
+    } catch (const std::runtime_error& error) {
+        throw std::runtime_error(placeName(request.list) + ": " + error.what());
+    }
+    WriteOptions options = request.options;
+    options.lookalikes = true;
+    CardPainter painter(request.font);
+    DeckWriter writer(request.folder, options);
+    writer.setTotal(int(cards->entries().size()));
+    for (const WordEntry& entry : cards->entries()) {
+        const std::string where = placeName(request.list) + ", card " + std::to_string(entry.line);
+        const std::string answer = entry.answer.toStdString();
+        if (!entry.problem.empty()) {
+            writer.refuse(where, answer, entry.problem);
+        } else if (entry.answer.isEmpty()) {
+            writer.refuseEntry(where, entry.text.toStdString(), "the answer is empty");
+        } else if (!entry.images.isEmpty()) {
+            const QString& image = entry.images.front();
+            if (!cards->hasMedia(image)) {
+                writer.refuse(where, answer,
+                              "the image \"" + image.toStdString() + "\" is not in the archive");
+                continue;
+            }
+            writer.add(
+                where, answer,
+                [&]() -> DrawJob {
+                    try {
+                        QByteArray media = cards->media(image);
+                        return [media = std::move(media), image] {
+                            Drawing drawing = drawImageBytes(media);
+                            if (auto* reason = std::get_if<std::string>(&drawing))
+                                *reason = "the image \"" + image.toStdString() + "\": " + *reason;
+                            return drawing;
+                        };
+                    } catch (const std::runtime_error& error) {
+                        return [reason = std::string(error.what())] { return Drawing(reason); };
+                    }
+                },
+                image);
+        } else {
+            writer.add(
+                where, answer, [&] { return painter.prepareText(entry.text); }, entry.text);
+        }
+    }
+    return writer.finish();
+}
+
 } // namespace
 
 int makeWordDeck(const WordsRequest& request) {
     const QByteArray bytes = readInput(request.list, kMaxListBytes);
+    if (isMnemosyneCards(bytes) || (bytes.startsWith("PK\x03\x04") &&
+                                    QString::fromStdString(request.list)
+                                        .endsWith(QLatin1String(".cards"), Qt::CaseInsensitive)))
+        return makeMnemosyneDeck(request, bytes);
     if (const std::string notice = zipArchiveNotice(request.list, bytes); !notice.empty())
         throw std::runtime_error(notice);
     const QString name = textOfName(request.list);
