@@ -410,20 +410,7 @@ int makeAnkiDeck(const AnkiRequest& request) {
         }
         writer.add(
             plan.where, answer,
-            [&]() -> DrawJob {
-                try {
-                    QByteArray bytes = package->media(name);
-                    return [bytes = std::move(bytes), name] {
-                        Drawing drawing = drawImageBytes(bytes);
-                        if (auto* reason = std::get_if<std::string>(&drawing))
-                            *reason = "the image \"" + name.toStdString() + "\": " + *reason;
-                        return drawing;
-                    };
-                } catch (const AnkiError& error) {
-                    return [reason = std::string(error.what())] { return Drawing(reason); };
-                }
-            },
-            name);
+            [&] { return mediaDrawJob(name, [&] { return package->media(name); }); }, name);
     }
     return writer.finish();
 }

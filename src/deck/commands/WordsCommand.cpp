@@ -105,20 +105,7 @@ int makeMnemosyneDeck(const WordsRequest& request, const QByteArray& bytes) {
             }
             writer.add(
                 where, answer,
-                [&]() -> DrawJob {
-                    try {
-                        QByteArray media = cards->media(image);
-                        return [media = std::move(media), image] {
-                            Drawing drawing = drawImageBytes(media);
-                            if (auto* reason = std::get_if<std::string>(&drawing))
-                                *reason = "the image \"" + image.toStdString() + "\": " + *reason;
-                            return drawing;
-                        };
-                    } catch (const std::runtime_error& error) {
-                        return [reason = std::string(error.what())] { return Drawing(reason); };
-                    }
-                },
-                image);
+                [&] { return mediaDrawJob(image, [&] { return cards->media(image); }); }, image);
         } else {
             writer.add(
                 where, answer, [&] { return painter.prepareText(entry.text); }, entry.text);

@@ -14,6 +14,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
+#include <stdexcept>
 
 namespace quorvals {
 namespace {
@@ -123,6 +124,19 @@ Drawing drawImageBytes(const QByteArray& bytes) {
                        decoded->height, qsizetype(decoded->width) * 4, QImage::Format_ARGB32));
         },
         nullptr);
+}
+
+DrawJob mediaDrawJob(const QString& name, const std::function<QByteArray()>& read) {
+    try {
+        return [bytes = read(), name] {
+            Drawing drawing = drawImageBytes(bytes);
+            if (auto* reason = std::get_if<std::string>(&drawing))
+                *reason = "the image \"" + name.toStdString() + "\": " + *reason;
+            return drawing;
+        };
+    } catch (const std::runtime_error& error) {
+        return [reason = std::string(error.what())] { return Drawing(reason); };
+    }
 }
 
 } // namespace quorvals

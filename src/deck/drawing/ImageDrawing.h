@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QSize>
+#include <QString>
 #include <string>
 
 namespace quorvals {
@@ -14,5 +15,9 @@ namespace quorvals {
 // it was fitted (a large JPEG is decoded at a fraction of its size).
 Drawing drawImageBytes(const QByteArray& bytes);
 Drawing drawImageFile(const std::string& path, QSize* decodedSize = nullptr);
+
+// A job drawing an image of an archive's media: `read` runs at once, on the caller's thread,
+// which reads the archive, and the decoding runs with the job. What fails names the image.
+DrawJob mediaDrawJob(const QString& name, const std::function<QByteArray()>& read);
 
 } // namespace quorvals
