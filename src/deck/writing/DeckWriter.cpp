@@ -336,11 +336,15 @@ void DeckWriter::SharedAnswers::forEachShared(
 }
 
 void DeckWriter::warnOfSharedAnswers() {
-    if (FOptions.answersShared)
-        return;
-    FByAnswer.forEachShared([this](const std::string& answer, auto pictures) {
+    // A reading deck's homophones are kept, and counted in one note rather than warned of.
+    std::size_t homophones = 0;
+    FByAnswer.forEachShared([&](const std::string& answer, auto pictures) {
         if (std::all_of(pictures.begin(), pictures.end(), SharedAnswers::before))
             return;
+        if (FOptions.answersShared) {
+            ++homophones;
+            return;
+        }
         std::fprintf(stderr, "warning: the answer %s is shared by ",
                      quotedForMessage(answer).c_str());
         for (std::size_t i = 0; i < pictures.size(); ++i)
@@ -348,6 +352,11 @@ void DeckWriter::warnOfSharedAnswers() {
                          SharedAnswers::before(pictures[i]) ? " (already in the folder)" : "");
         std::fputc('\n', stderr);
     });
+    if (homophones > 0 && !FOptions.quiet)
+        std::fprintf(stderr,
+                     "note: %zu %s shared by several pictures, as readings are, and kept: the quiz "
+                     "takes any of them (quorvals-deck check names them)\n",
+                     homophones, homophones == 1 ? "answer is" : "answers are");
 }
 
 void DeckWriter::warnOfLookalikes() {

@@ -25,7 +25,7 @@ class DeckLock;
 struct WriteOptions {
     bool dryRun = false;
     bool quiet = false;
-    // A reading deck's homophones share answers by nature: no warning of them.
+    // A reading deck's homophones share answers by nature: one note counts them, no warning.
     bool answersShared = false;
     // Pictures from images: warn of one image that asks for different answers.
     bool lookalikes = false;

@@ -104,11 +104,13 @@ TEST_F(DebianLearnerMeaningsTest, FirstRanksAsALearnerReadsThem) {
         const char* meaning;
         const char* jyutping;
     } cases[] = {
-        {"做", "做", "to do", "zou6"},   {"作", "作", "to make (write, compose)", "zok3"},
+        {"做", "做", "to do", "zou6"},   {"作", "作", "to make", "zok3"},
         {"路", "路", "road", "lou6"},    {"道", "道", "way", "dou6"},
         {"里", "裡", "inside", "leoi5"}, {"么", "麼", "me5", "mo1"},
         {"会", "會", "can", "wui5"},     {"看", "看", "to look", "hon3"},
-        {"我", "我", "I", "ngo5"},
+        {"我", "我", "I", "ngo5"},       {"应", "應", "should", "jing1"},
+        {"率", "率", "rate", "leot6"},   {"画", "畫", "painting", "waa2"},
+        {"什", "什", "shen2", "sam6"},
     };
     const auto find = [](const std::vector<ChineseCharacter>& deck, const char* character) {
         for (std::size_t rank = 0; rank < kTableSize; ++rank)

@@ -1,14 +1,15 @@
 // Kanji decks: the romaji of readings, KANJIDIC2 as the reader sees it, and the ranks a deck
 // draws from, in a fixture and on Debian 12's kanjidic-xml.
 
+#include "cards/AnswerRules.h"
 #include "commands/JapaneseCommand.h"
+#include "PictureRules.h"
 #include "ready/KanjiDic.h"
 #include "ready/Romaji.h"
 #include "TempFolder.h"
 
 #include <gtest/gtest.h>
 #include <map>
-#include <set>
 #include <zlib.h>
 
 namespace quorvals {
@@ -182,30 +183,54 @@ TEST(KanjiDic, DebianFirstRanksInEachForm) {
     EXPECT_EQ(first(KanjiAnswer::Kun),
               (std::vector<std::string>{"日 hi", "一 hito", "国 kuni", "会う au", "人 hito",
                                         "年 toshi"}));
+    EXPECT_EQ(first(KanjiAnswer::Kun, 2),
+              (std::vector<std::string>{"国 kuni", "会う au", "長い nagai", "同じ onaji", "時 toki",
+                                        "自ら mizukara"}));
     EXPECT_EQ(first(KanjiAnswer::Meaning, 2),
               (std::vector<std::string>{"国 country", "会 meeting", "長 long", "同 same", "時 time",
                                         "自 oneself"}));
     EXPECT_EQ(
         first(KanjiAnswer::On, 0, 4),
         (std::vector<std::string>{"日 nichi", "一 ichi", "国 koku", "会 kai", "人 jin", "年 nen"}));
-    // The reviewed meanings stand where KANJIDIC2's first is not a learner's, and the first
-    // 300 ranks share none.
-    JapaneseRequest request;
-    const std::vector<RankedEntry> ranked = rankedKanji(kanjidic, request);
+}
+
+// The reviewed table covers the 1,000 kanji KANJIDIC2 ranks most frequent, and a meaning deck
+// of them passes none over: no two share an answer, and the quiz asks each exactly.
+TEST(KanjiDic, DebianThousandMostFrequentTakeTheReviewedMeanings) {
+    constexpr std::size_t kTableSize = 1000;
+    const std::vector<RankedEntry> ranked = rankedKanji(readKanjidic(), JapaneseRequest{});
+    ASSERT_GE(ranked.size(), kTableSize);
+    EXPECT_EQ(japaneseMeanings().size(), kTableSize);
+    std::map<std::string, QString> kanjiByAnswer;
     std::map<QString, QString> answers;
-    std::set<QString> shared;
-    for (std::size_t rank = 0; rank < 300; ++rank)
-        if (!answers.emplace(ranked[rank].text, ranked[rank].answer).second)
-            ADD_FAILURE() << ranked[rank].text.toStdString() << " twice";
-    for (const auto& entry : answers) {
-        const QString& answer = entry.second;
-        if (std::count_if(answers.begin(), answers.end(),
-                          [&](const auto& other) { return other.second == answer; }) > 1)
-            shared.insert(answer);
+    for (std::size_t rank = 0; rank < kTableSize; ++rank) {
+        const RankedEntry& entry = ranked[rank];
+        const std::string answer = entry.answer.toStdString();
+        EXPECT_TRUE(japaneseMeanings().count(entry.text.toUcs4().value(0)))
+            << "rank " << rank + 1 << ": " << entry.text.toStdString();
+        EXPECT_EQ(answerRefusal(answer, 100000), std::nullopt) << entry.text.toStdString();
+        const auto [at, added] = kanjiByAnswer.emplace(comparedFormOf(answer), entry.text);
+        EXPECT_TRUE(added) << entry.text.toStdString() << " and " << at->second.toStdString()
+                           << " share " << answer;
+        answers.emplace(entry.text, entry.answer);
     }
-    EXPECT_EQ(shared, (std::set<QString>{}));
-    for (const auto& [kanji, answer] :
-         {std::pair{"校", "school"}, {"対", "versus"}, {"相", "mutual"}, {"経", "pass through"}})
+    // Where KANJIDIC2's first meaning is no learner's, and near kanji told apart.
+    for (const auto& [kanji, answer] : {std::pair{"校", "school"},
+                                        {"対", "versus"},
+                                        {"相", "mutual"},
+                                        {"互", "each other"},
+                                        {"経", "pass through"},
+                                        {"参", "participate"},
+                                        {"作", "make"},
+                                        {"建", "build"},
+                                        {"造", "construct"},
+                                        {"顔", "face"},
+                                        {"面", "surface"},
+                                        {"所", "place"},
+                                        {"場", "location"},
+                                        {"金", "money"},
+                                        {"私", "I"},
+                                        {"英", "England"}})
         EXPECT_EQ(answers[QString::fromUtf8(kanji)].toStdString(), answer) << kanji;
 }
 

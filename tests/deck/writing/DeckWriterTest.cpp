@@ -100,6 +100,28 @@ TEST(DeckWriter, WarnsOfSharedAnswersAndLeavesNoEmptyFolder) {
     EXPECT_FALSE(folder.exists("new")) << "no empty folder is left";
 }
 
+// A reading deck keeps its homophones: one note counts them, and --quiet leaves it out.
+TEST(DeckWriter, AReadingDeckNotesItsSharedAnswersInOneLine) {
+    QImage ink(kPictureWidth, kPictureHeight, QImage::Format_ARGB32);
+    ink.fill(Qt::black);
+    for (const bool quiet : {false, true}) {
+        TempFolder folder;
+        folder.write("1.ka.bmp", "old ka");
+        testing::internal::CaptureStderr();
+        {
+            DeckWriter writer(folder.path(), WriteOptions{false, quiet, true});
+            for (const char* answer : {"ka", "hito", "yama", "hito", "hito", "kawa", "yama"})
+                writer.add(answer, answer, [&] { return DrawJob([ink] { return Drawing(ink); }); });
+            EXPECT_EQ(writer.finish(), 0);
+        }
+        EXPECT_EQ(testing::internal::GetCapturedStderr(),
+                  quiet ? ""
+                        : "note: 3 answers are shared by several pictures, as readings are, and "
+                          "kept: the quiz takes any of them (quorvals-deck check names them)\n");
+        EXPECT_EQ(folder.listingOrder().size(), 8u);
+    }
+}
+
 TEST(DeckWriter, RefusesAPictureThatWouldBeBlank) {
     TempFolder folder;
     QImage snow(kPictureWidth, kPictureHeight, QImage::Format_ARGB32);
