@@ -99,7 +99,7 @@ TEST(MnemosyneCards, DamagedExportsAreRefused) {
              const std::string whole = folder.read(path.substr(folder.path().size() + 1));
              folder.write(path.substr(folder.path().size() + 1), whole.substr(0, whole.size() / 2));
          },
-         "not a zip archive that can be read"},
+         "not a zip archive, as a .cards export is"},
         {"no log",
          [](const std::string& path) {
              test::writeZip(path, {{"METADATA", "x"}});
