@@ -1,5 +1,5 @@
-// Mnemosyne's .cards export, written here as Mnemosyne 2.9 writes it: a zip of cards.xml (its
-// sync log), METADATA and the media files at the names the fields use.
+// Mnemosyne's exports: the .cards archive, written here as Mnemosyne 2.9 writes it (a zip of
+// cards.xml, its sync log, METADATA and the media files at the names the fields use).
 
 #include "anki/PackageMaker.h"
 #include "DeckSupport.h"
@@ -58,8 +58,9 @@ TEST(MnemosyneCards, EachKindOfCardAsMnemosyneShowsIt) {
             fact("f4", "<f>&lt;img src=\"cone.png\"&gt;</f><b>cone</b>") + card("c6", "f4", "1.1") +
             fact("f5", "<text>a {[b]}</text>") + card("c7", "f5", "5.1"));
     writeCards(folder / "export.cards", xml, {{"cone.png", conePng()}});
-    const test::Run run = test::runDeck({"words", QString::fromStdString(folder / "export.cards"),
-                                         QString::fromStdString(folder / "deck")});
+    const test::Run run =
+        test::runDeck({"mnemosyne", QString::fromStdString(folder / "export.cards"),
+                       QString::fromStdString(folder / "deck")});
     // The cloze card is refused by its place, and the rest are made.
     EXPECT_EQ(run.exitCode, 1) << run.err;
     EXPECT_NE(run.err.find("card 7"), std::string::npos) << run.err;
@@ -70,14 +71,18 @@ TEST(MnemosyneCards, EachKindOfCardAsMnemosyneShowsIt) {
     EXPECT_EQ(answers, (std::vector<std::string>{"1.dog.bmp", "2.cat.bmp", "3.katze.bmp",
                                                  "4.horse.bmp", "5.pferd.bmp", "6.cone.bmp"}));
     EXPECT_EQ(QColor(read.imageByName.at("6.cone.bmp").pixel(48, 44)), QColor(255, 128, 0));
-    // Markup is read, not drawn: the dry run lists what each picture shows.
-    const test::Run dry =
-        test::runDeck({"words", "--dry-run", QString::fromStdString(folder / "export.cards"),
-                       QString::fromStdString(folder / "dry")});
-    EXPECT_NE(dry.out.find("1.dog.bmp  Hund der\n"), std::string::npos) << dry.out;
+    // Markup is read, not drawn: the dry run lists what each picture shows. words reads the
+    // archive as mnemosyne does.
+    for (const char* command : {"mnemosyne", "words"}) {
+        const test::Run dry =
+            test::runDeck({command, "--dry-run", QString::fromStdString(folder / "export.cards"),
+                           QString::fromStdString(folder / "dry")});
+        EXPECT_NE(dry.out.find("1.dog.bmp  Hund der\n"), std::string::npos)
+            << command << ": " << dry.out;
+    }
     // The archive holds its images: a --media folder is refused, never passed over.
     const test::Run media =
-        test::runDeck({"words", "--media", QString::fromStdString(folder.path()),
+        test::runDeck({"mnemosyne", "--media", QString::fromStdString(folder.path()),
                        QString::fromStdString(folder / "export.cards"),
                        QString::fromStdString(folder / "other")});
     EXPECT_EQ(media.exitCode, 2);
@@ -111,6 +116,11 @@ TEST(MnemosyneCards, DamagedExportsAreRefused) {
          "is not Mnemosyne's log"},
         {"no cards", [](const std::string& path) { writeCards(path, log(fact("f1", "<f>a</f>"))); },
          "holds no cards"},
+        {"an Anki package",
+         [](const std::string& path) {
+             test::writeZip(path, {{"collection.anki2", "SQLite format 3"}});
+         },
+         "an Anki package (a deck), not a word list: quorvals-deck anki reads it"},
         {"too deep",
          [](const std::string& path) {
              writeCards(path, "<openSM2sync>" + QByteArray(40, 'x').replace("x", "<a>") +
@@ -122,7 +132,7 @@ TEST(MnemosyneCards, DamagedExportsAreRefused) {
         const std::string path = folder / (std::string(each.name) + ".cards");
         each.write(path);
         const test::Run run = test::runDeck(
-            {"words", QString::fromStdString(path), QString::fromStdString(folder / "deck")});
+            {"mnemosyne", QString::fromStdString(path), QString::fromStdString(folder / "deck")});
         EXPECT_EQ(run.exitCode, 2) << each.name << ": " << run.err;
         EXPECT_NE(run.err.find(each.message), std::string::npos) << each.name << ": " << run.err;
         struct stat status {};
