@@ -1,10 +1,12 @@
 // Mnemosyne's exports: the .cards archive, written here as Mnemosyne 2.9 writes it (a zip of
-// cards.xml, its sync log, METADATA and the media files at the names the fields use).
+// cards.xml, its sync log, METADATA and the media files at the names the fields use), and both
+// exports as Mnemosyne itself wrote them (data/mnemosyne/make-exports.py).
 
 #include "anki/PackageMaker.h"
 #include "DeckSupport.h"
 #include "TempFolder.h"
 
+#include <filesystem>
 #include <QBuffer>
 #include <QImage>
 #include <sys/stat.h>
@@ -138,6 +140,62 @@ TEST(MnemosyneCards, DamagedExportsAreRefused) {
         struct stat status {};
         EXPECT_NE(::stat((folder / "deck").c_str(), &status), 0) << each.name;
     }
+}
+
+// What Mnemosyne 2.x itself exported of five facts: front-to-back, both ways, a vocabulary fact
+// of three fields (with notes), one with an image and one with markup.
+const std::string kExports = test::kDeckData + "/mnemosyne/mnemosyne-2";
+
+TEST(MnemosyneCards, MnemosyneOwnCardsExportCardByCard) {
+    test::ensureGuiApplication();
+    TempFolder folder;
+    const test::Run run = test::runDeck({"mnemosyne", QString::fromStdString(kExports + ".cards"),
+                                         QString::fromStdString(folder / "deck")});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    const test::ReadDeck read = test::readDeckAsTheQuiz(folder / "deck");
+    std::vector<std::string> names;
+    for (const auto& [name, answer] : read.answerByName)
+        names.push_back(name);
+    // Both ways asks each way; vocabulary the meaning, then the word, its pronunciation and
+    // notes left out; the image comes from the archive; markup is read, not drawn.
+    EXPECT_EQ(names,
+              (std::vector<std::string>{"1.cat.bmp", "2.mouse.bmp", "3.maus.bmp", "4.horse.bmp",
+                                        "5.pferd.bmp", "6.cone.bmp", "7.dog.bmp"}));
+    EXPECT_EQ(QColor(read.imageByName.at("6.cone.bmp").pixel(48, 44)), QColor(255, 128, 0));
+    const test::Run dry =
+        test::runDeck({"mnemosyne", "--dry-run", QString::fromStdString(kExports + ".cards"),
+                       QString::fromStdString(folder / "dry")});
+    EXPECT_NE(dry.out.find("4.horse.bmp  pferd\n"), std::string::npos) << dry.out;
+    EXPECT_NE(dry.out.find("7.dog.bmp  Hund der\n"), std::string::npos) << dry.out;
+}
+
+// The text export: every field HTML, images from --media; a vocabulary card's answer is its
+// pronunciation, meaning and notes in lines, refused with the reason and the way round it.
+TEST(MnemosyneCards, MnemosyneOwnTextExportWithItsMedia) {
+    test::ensureGuiApplication();
+    TempFolder folder;
+    std::filesystem::create_directory(folder / "media");
+    folder.write("media/cone.png", conePng().toStdString());
+    const QString text = QString::fromStdString(kExports + ".txt");
+    const test::Run run = test::runDeck({"mnemosyne", "--dry-run", "--media",
+                                         QString::fromStdString(folder / "media"), text,
+                                         QString::fromStdString(folder / "deck")});
+    EXPECT_EQ(run.exitCode, 1) << run.err;
+    const std::string deck = folder / "deck";
+    EXPECT_EQ(run.out, deck + "/1.cat.bmp  katze\n" + deck + "/2.mouse.bmp  maus\n" + deck +
+                           "/3.maus.bmp  mouse\n" + deck + "/4.cone.bmp  cone.png\n" + deck +
+                           "/5.dog.bmp  Hund der\n" + "Would make 5 pictures in " + deck +
+                           " (numbers 1 to 5), refused 2\n");
+    for (const char* line : {":4: refused", ":5: refused"})
+        EXPECT_NE(run.err.find(std::string(line)), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("its .cards export keeps the fields apart"), std::string::npos)
+        << run.err;
+    // Without the media folder its image cannot be drawn, and says so.
+    const test::Run bare =
+        test::runDeck({"mnemosyne", "--dry-run", text, QString::fromStdString(folder / "bare")});
+    EXPECT_NE(bare.err.find(":6: refused \"cone\": an image: give --media FOLDER"),
+              std::string::npos)
+        << bare.err;
 }
 
 } // namespace
