@@ -3,7 +3,8 @@
 # decks is opened by its file:// URI, one deck chosen, the progress and the summary seen and the
 # quiz reached on the made deck; reopened, the same deck plays at once with its scores; the
 # package gains notes, and only their pictures are added; a making cancelled midway leaves
-# nothing; the deck window's counts are those of quorvals-deck status.
+# nothing; the deck window's counts are those of quorvals-deck status; a word list and a
+# Mnemosyne export are made and played.
 #   launcher_under_xvfb.sh BUILD_DIR
 set -euo pipefail
 build=$(realpath "$1")
@@ -122,3 +123,17 @@ words=$(readlink "/proc/${pids[-1]}/cwd")
 [ "$(ls "$words" | sort | tr '\n' ' ')" = "1.sun.bmp 2.moon.bmp 3.fire.bmp 4.earth.bmp " ] ||
     fail "the word list made: $(ls "$words")"
 echo "a word list is made and played, its refused line left out"
+kill "${pids[-1]}"
+
+# Mnemosyne's own .cards export is made through quorvals-deck mnemosyne, its image from the archive.
+cp "$here/../deck/data/mnemosyne/mnemosyne-2.cards" "$work/animals.cards"
+"$play" "$work/animals.cards" >"$work/play.log" 2>&1 &
+pids+=($!)
+wait_window "Deck Made"
+keys Return
+start_quiz_window
+cards=$(readlink "/proc/${pids[-1]}/cwd")
+[ "$(ls "$cards" | sort -n | tr '\n' ' ')" = \
+    "1.cat.bmp 2.mouse.bmp 3.maus.bmp 4.horse.bmp 5.pferd.bmp 6.cone.bmp 7.dog.bmp " ] ||
+    fail "the .cards export made: $(ls "$cards")"
+echo "a Mnemosyne .cards export is made and played"
