@@ -79,10 +79,12 @@ DIR; DIR is created when missing; nothing is overwritten and scores.txt is never
       --grade G         only kanji taught in school grade G, 1 to 6
       --jlpt L          only kanji of KANJIDIC2's JLPT level L, 4 (easiest) to 1
       --answer meaning|on|kun  the first meaning (default), or the first on or kun reading in
-                        romaji without macrons (kou, shi, tsu; a kun reading's stem: oo for
-                        oo.kii)
+                        romaji without macrons (kou, shi, tsu; a kun reading as the whole word
+                        with its okurigana: au for 会う, ookii for 大きい)
       --lang en|fr|es|pt  the language of the meaning (default en)
-      --font FAMILY     as for words
+      --font FAMILY     as for words (default: a Japanese face where one is installed,
+                        Noto Sans CJK JP of fonts-noto-cjk, so that kanji take their Japanese
+                        forms)
       --kanjidic FILE   where KANJIDIC2 is (default /usr/share/edict/kanjidic2.xml.gz)
 
   Each of these takes:
