@@ -9,15 +9,11 @@ namespace {
 
 constexpr std::size_t kChunk = std::size_t(1) << 17;
 
-std::string reasonOf(zip_error_t& problem) {
-    const std::string reason = zip_error_strerror(&problem);
-    zip_error_fini(&problem);
-    return reason;
-}
-
+// Ends the error, which is read once.
 ZipError openError(zip_error_t& problem) {
     const bool notZip = zip_error_code_zip(&problem) == ZIP_ER_NOZIP;
-    const std::string reason = reasonOf(problem);
+    const std::string reason = zip_error_strerror(&problem);
+    zip_error_fini(&problem);
     return notZip ? ZipError("not a zip archive", true)
                   : ZipError("a damaged zip archive (" + reason + ")");
 }
