@@ -25,7 +25,8 @@ fi
 if [ "$seconds" -eq 0 ]; then exit 0; fi
 
 suite=tests/data/bmpsuite
-targets=(score_file integer_text answer_text bmp wmf emf word_list anki_fields anki_package)
+targets=(score_file integer_text answer_text bmp wmf emf word_list anki_fields anki_package
+    mnemosyne_cards)
 
 # Each target fuzzes on one core, so they run side by side, as many at once as there are cores.
 fuzz_one() {

@@ -59,6 +59,7 @@ test=(
     python3-pyatspi                   # the screen-reader test: a client of AT-SPI
     kdeedu-kvtml-data                 # the deck tests: KDE's own vocabulary files
     kwordquiz                         # the deck tests: KWordQuiz's example files
+    fonts-noto-cjk                    # the deck tests: kanji in their Japanese forms (Noto Sans CJK JP)
     thunar                            # the desktop defaults test: Xfce's file manager
     pcmanfm                           # the desktop defaults test: LXDE's file manager
     xdg-utils                         # the desktop defaults test: xdg-mime

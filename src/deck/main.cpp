@@ -1,9 +1,10 @@
-// quorvals-deck: makes deck folders for the quiz from word lists, images, Anki packages, the
-// Unihan database and KANJIDIC2, and reports on existing ones.
+// quorvals-deck: makes deck folders for the quiz from word lists, images, Anki packages,
+// Mnemosyne's exports, the Unihan database and KANJIDIC2, and reports on existing ones.
 
 #include "commands/AnkiCommand.h"
 #include "commands/ChineseCommand.h"
 #include "commands/JapaneseCommand.h"
+#include "commands/MnemosyneCommand.h"
 #include "commands/PicturesCommand.h"
 #include "commands/WordsCommand.h"
 #include "drawing/QtMessages.h"
@@ -35,7 +36,7 @@ DIR; DIR is created when missing; nothing is overwritten and scores.txt is never
                         #columns:, and the guid, notetype, deck and tags columns are skipped);
                         a KDE .kvtml vocabulary file reads too (of one language with comments:
                         the comment is drawn and the word asked for), and so does a
-                        Mnemosyne .cards export, its images from the archive
+                        Mnemosyne .cards export, as mnemosyne reads it
       --columns A,B     the columns of the text and the answer, by number from 1 or by name
                         (a #columns: name; in a .kvtml a language, or comment); by default
                         the first two columns that hold fields
@@ -47,6 +48,12 @@ DIR; DIR is created when missing; nothing is overwritten and scores.txt is never
   pictures IMAGE... DIR scale each image (PNG, JPEG, GIF, BMP, SVG, ...) to fit, on white;
                         the answer is the file name without its extension
       --answers LIST    lines filename<TAB>answer give the answers instead
+  mnemosyne EXPORT DIR  a picture for each card of a Mnemosyne export: the .cards file
+                        (front-to-back, both ways and vocabulary cards; images from the
+                        archive) or the tab-separated text (question<TAB>answer, each field
+                        read as HTML, a <br> as a line break)
+      --media FOLDER    where the text export's images are (Mnemosyne's default.db_media)
+      --font FAMILY     as for words
   anki PACKAGE DIR      a picture for each card of an Anki package (.apkg, .colpkg): the
                         card's front field drawn as words draws it, or its image as pictures
                         does; its back field the answer; each cloze deletion its own picture
@@ -72,10 +79,12 @@ DIR; DIR is created when missing; nothing is overwritten and scores.txt is never
       --grade G         only kanji taught in school grade G, 1 to 6
       --jlpt L          only kanji of KANJIDIC2's JLPT level L, 4 (easiest) to 1
       --answer meaning|on|kun  the first meaning (default), or the first on or kun reading in
-                        romaji without macrons (kou, shi, tsu; a kun reading's stem: oo for
-                        oo.kii)
+                        romaji without macrons (kou, shi, tsu; a kun reading as the whole word
+                        with its okurigana: au for 会う, ookii for 大きい)
       --lang en|fr|es|pt  the language of the meaning (default en)
-      --font FAMILY     as for words
+      --font FAMILY     as for words (default: a Japanese face where one is installed,
+                        Noto Sans CJK JP of fonts-noto-cjk, so that kanji take their Japanese
+                        forms)
       --kanjidic FILE   where KANJIDIC2 is (default /usr/share/edict/kanjidic2.xml.gz)
 
   Each of these takes:
@@ -107,6 +116,7 @@ Examples:
   quorvals-deck words --media ~/.local/share/Anki2/User\ 1/collection.media notes.txt ~/decks/x
   quorvals-deck words /usr/share/apps/kvtml/en/animals.kvtml ~/decks/animals
   quorvals-deck pictures photos/*.jpg ~/decks/family
+  quorvals-deck mnemosyne french.cards ~/decks/french
   quorvals-deck anki --deck Flags "World Flags.apkg" ~/decks/flags
   quorvals-deck chinese --first 101 --count 100 --answer pinyin ~/decks/hanzi
   quorvals-deck chinese --script traditional --answer jyutping ~/decks/cantonese
@@ -243,6 +253,15 @@ int runWords(int argc, char** argv) {
     return makeWordDeck({arguments.positional[0], columns,
                          QString::fromStdString(arguments.value("--font")), arguments.positional[1],
                          writeOptions(arguments), arguments.value("--media")});
+}
+
+int runMnemosyne(int argc, char** argv) {
+    const Arguments arguments = parse(argc, argv, {"--font", "--media"}, kWriteFlags);
+    if (arguments.positional.size() != 2)
+        throw UsageError("mnemosyne needs an EXPORT and a DIR");
+    return makeMnemosyneDeck(
+        {arguments.positional[0], QString::fromStdString(arguments.value("--font")),
+         arguments.positional[1], writeOptions(arguments), arguments.value("--media")});
 }
 
 int runPictures(int argc, char** argv) {
@@ -394,9 +413,9 @@ int main(int argc, char** argv) {
             return 0;
         }
     const std::map<std::string, int (*)(int, char**)> commands = {
-        {"words", runWords},     {"pictures", runPictures}, {"anki", runAnki},
-        {"chinese", runChinese}, {"japanese", runJapanese}, {"check", runCheck},
-        {"status", runStatus},
+        {"words", runWords},         {"pictures", runPictures}, {"anki", runAnki},
+        {"mnemosyne", runMnemosyne}, {"chinese", runChinese},   {"japanese", runJapanese},
+        {"check", runCheck},         {"status", runStatus},
     };
     const auto found = commands.find(command);
     if (found == commands.end()) {

@@ -156,7 +156,8 @@ void DeckWindow::openFile() {
     const QString file = QFileDialog::getOpenFileName(
         this, QStringLiteral("Open a Deck File"),
         QStandardPaths::writableLocation(QStandardPaths::HomeLocation),
-        QStringLiteral("Deck files (*.apkg *.colpkg *.kvtml *.txt *.tsv *.csv);;All files (*)"));
+        QStringLiteral(
+            "Deck files (*.apkg *.colpkg *.cards *.kvtml *.txt *.tsv *.csv);;All files (*)"));
     if (file.isEmpty())
         return;
     playMade([&] { return FileDeck::deckFor(file.toStdString(), FDeckTool, this); });

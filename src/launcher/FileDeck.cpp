@@ -52,6 +52,13 @@ bool isPackage(const std::string& path) {
     return extension == ".apkg" || extension == ".colpkg";
 }
 
+// The subcommand that reads the file: its name tells, as it does the learner.
+QString commandFor(const std::string& path) {
+    if (isPackage(path))
+        return QStringLiteral("anki");
+    return lowerExtension(path) == ".cards" ? QStringLiteral("mnemosyne") : QStringLiteral("words");
+}
+
 struct Stamp {
     std::int64_t size = -1;
     std::int64_t time = -1;
@@ -388,7 +395,7 @@ std::string placeAndSummarise(const Run& run, const fs::path& out, const fs::pat
 
 bool isDeckFile(const std::string& path) {
     const std::string extension = lowerExtension(path);
-    for (const char* known : {".apkg", ".colpkg", ".kvtml", ".txt", ".tsv", ".csv"})
+    for (const char* known : {".apkg", ".colpkg", ".cards", ".kvtml", ".txt", ".tsv", ".csv"})
         if (extension == known)
             return true;
     return false;
@@ -398,8 +405,8 @@ std::string deckFor(const std::string& given, const std::string& deckTool, QWidg
     const std::string file = canonical(given).string();
     if (!isDeckFile(file))
         throw QuizError("Quorvals cannot make a deck from \"" + given +
-                        "\": it reads Anki packages (.apkg, .colpkg), KWordQuiz and Parley files "
-                        "(.kvtml) and word lists (.txt, .tsv, .csv).");
+                        "\": it reads Anki packages (.apkg, .colpkg), Mnemosyne exports (.cards), "
+                        "KWordQuiz and Parley files (.kvtml) and word lists (.txt, .tsv, .csv).");
     const Stamp stamp = stampOf(file);
     DeckList list = DeckList::load();
     const fs::path decks = madeDecksFolder();
@@ -409,9 +416,8 @@ std::string deckFor(const std::string& given, const std::string& deckTool, QWidg
         std::string folder = made->folder;
         if (made->sourceSize == stamp.size && made->sourceTime == stamp.time)
             return folder;
-        QStringList arguments{QStringLiteral("words")};
+        QStringList arguments{commandFor(file)};
         if (isPackage(file)) {
-            arguments = {QStringLiteral("anki")};
             if (!made->sourceDeck.empty())
                 arguments << QStringLiteral("--deck") << QString::fromStdString(made->sourceDeck);
         }
@@ -454,9 +460,8 @@ std::string deckFor(const std::string& given, const std::string& deckTool, QWidg
             " - " + deck.substr(deck.rfind("::") == std::string::npos ? 0 : deck.rfind("::") + 2);
     const fs::path folder = decks / (folderName(name) + "-" + keyOf(file + '\n' + deck));
 
-    QStringList arguments{QStringLiteral("words")};
+    QStringList arguments{commandFor(file)};
     if (isPackage(file)) {
-        arguments = {QStringLiteral("anki")};
         if (!deck.empty())
             arguments << QStringLiteral("--deck") << QString::fromStdString(deck);
     }

@@ -29,8 +29,9 @@ namespace {
 const char* const usage =
     "Usage: quorvals-play [DIR | FILE]\n"
     "Plays the quiz on the pictures in DIR, or on a deck made once from FILE (an Anki\n"
-    "package, a .kvtml file or a word list) and kept with its scores. Without either, shows\n"
-    "your decks to choose from. DIR and FILE may be file:// URIs.\n";
+    "package, a Mnemosyne .cards export, a .kvtml file or a word list) and kept with its\n"
+    "scores. Without either, shows your decks to choose from. DIR and FILE may be file://\n"
+    "URIs.\n";
 
 // The folder this executable lives in; the quiz and the installed deck are found from it, so
 // that an installation moved elsewhere as a whole still works.
@@ -160,8 +161,9 @@ int run(int& argc, char** argv) {
         } else if (!isFolder(folder) && ::access(folder.c_str(), F_OK) == 0) {
             throw quorvals::QuizError(
                 "Quorvals cannot make a deck from \"" + folder +
-                "\": it reads Anki packages (.apkg, .colpkg), KWordQuiz and Parley files "
-                "(.kvtml) and word lists (.txt, .tsv, .csv), and plays folders of pictures.");
+                "\": it reads Anki packages (.apkg, .colpkg), Mnemosyne exports (.cards), "
+                "KWordQuiz and Parley files (.kvtml) and word lists (.txt, .tsv, .csv), and plays "
+                "folders of pictures.");
         }
         if (folder.empty())
             folder = installed;

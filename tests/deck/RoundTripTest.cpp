@@ -137,7 +137,7 @@ TEST(RoundTrip, WordsFromMnemosyneTabSeparatedExport) {
                                            "cards.xml"));
     const test::Run cards = test::runDeck({"words", QString::fromStdString(folder / "deck.cards"),
                                            QString::fromStdString(folder / "deck")});
-    EXPECT_NE(cards.err.find("Mnemosyne export: not a zip archive that can be read"),
+    EXPECT_NE(cards.err.find("Mnemosyne export: not a zip archive, as a .cards export is"),
               std::string::npos)
         << cards.err;
 }

@@ -3,7 +3,8 @@
 # decks is opened by its file:// URI, one deck chosen, the progress and the summary seen and the
 # quiz reached on the made deck; reopened, the same deck plays at once with its scores; the
 # package gains notes, and only their pictures are added; a making cancelled midway leaves
-# nothing; the deck window's counts are those of quorvals-deck status.
+# nothing; the deck window's counts are those of quorvals-deck status; a word list and a
+# Mnemosyne export are made and played.
 #   launcher_under_xvfb.sh BUILD_DIR
 set -euo pipefail
 build=$(realpath "$1")
@@ -112,13 +113,26 @@ echo "the deck window lists the made deck first and Enter plays it"
 kill "${pids[-1]}"
 
 # A word list, with a line that is refused: the summary lists it, and the quiz plays the rest.
+# Opens a deck file, takes the summary and reaches the quiz; "made" is the folder it plays.
+play_made() {
+    "$play" "$1" >"$work/play.log" 2>&1 &
+    pids+=($!)
+    wait_window "Deck Made"
+    keys Return
+    start_quiz_window
+    made=$(readlink "/proc/${pids[-1]}/cwd")
+}
 printf 'sol\tsun\nluna\tmoon\nagua\t\nfuego\tfire\ntierra\tearth\n' >"$work/words.txt"
-"$play" "$work/words.txt" >"$work/play.log" 2>&1 &
-pids+=($!)
-wait_window "Deck Made"
-keys Return
-start_quiz_window
-words=$(readlink "/proc/${pids[-1]}/cwd")
-[ "$(ls "$words" | sort | tr '\n' ' ')" = "1.sun.bmp 2.moon.bmp 3.fire.bmp 4.earth.bmp " ] ||
-    fail "the word list made: $(ls "$words")"
+play_made "$work/words.txt"
+[ "$(ls "$made" | sort | tr '\n' ' ')" = "1.sun.bmp 2.moon.bmp 3.fire.bmp 4.earth.bmp " ] ||
+    fail "the word list made: $(ls "$made")"
 echo "a word list is made and played, its refused line left out"
+kill "${pids[-1]}"
+
+# Mnemosyne's own .cards export is made through quorvals-deck mnemosyne, its image from the archive.
+cp "$here/../deck/data/mnemosyne/mnemosyne-2.cards" "$work/animals.cards"
+play_made "$work/animals.cards"
+[ "$(ls "$made" | sort -n | tr '\n' ' ')" = \
+    "1.cat.bmp 2.mouse.bmp 3.maus.bmp 4.horse.bmp 5.pferd.bmp 6.cone.bmp 7.dog.bmp " ] ||
+    fail "the .cards export made: $(ls "$made")"
+echo "a Mnemosyne .cards export is made and played"

@@ -48,7 +48,7 @@ echo "no default changed: $(tr '\n' ' ' <"$work/after")"
 
 # Offered, though: each deck type lists the entry among its programs.
 for type in inode/directory application/x-apkg application/x-colpkg application/x-kvtml \
-    text/plain text/csv text/tab-separated-values; do
+    application/x-mnemosyne-cards text/plain text/csv text/tab-separated-values; do
     [[ $(gio mime "$type") == *zz-org.quorvals.Quorvals.open.desktop* ]] ||
         fail "Quorvals is not offered for $type"
 done
@@ -65,6 +65,11 @@ printf '<?xml version="1.0" encoding="UTF-8"?>\n<!DOCTYPE kvtml PUBLIC "kvtml2.d
 printf 'water\tshui\n' >"$files/words.txt"
 printf 'water,shui\n' >"$files/words.csv"
 printf 'water\tshui\n' >"$files/words.tsv"
+# Mnemosyne's own export is claimed by its content; other programs' .cards files are not.
+cp "$(realpath "$1")/tests/deck/data/mnemosyne/mnemosyne-2.cards" "$files/animals.cards"
+python3 -c 'import sys, zipfile; zipfile.ZipFile(sys.argv[1], "w").writestr("deck.json", "{}")' \
+    "$files/game.cards"
+printf 'ace of spades\n' >"$files/hand.cards"
 while read -r name type; do
     got=$(gio info -a standard::content-type "$files/$name" | sed -n 's/.*standard::content-type: //p')
     [ "$got" = "$type" ] || fail "$name is $got, not $type"
@@ -75,6 +80,9 @@ animals.kvtml application/x-kvtml
 words.txt text/plain
 words.csv text/csv
 words.tsv text/tab-separated-values
+animals.cards application/x-mnemosyne-cards
+game.cards application/zip
+hand.cards text/plain
 folder inode/directory
 LIST
 echo "deck files have the declared types"

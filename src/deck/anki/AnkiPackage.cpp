@@ -1,5 +1,6 @@
 #include "AnkiPackage.h"
 
+#include "BoundedZip.h"
 #include "ProtoWire.h"
 
 #include <cerrno>
@@ -7,12 +8,12 @@
 #include <fcntl.h>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <QDir>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <zip.h>
 #include <zstd.h>
 
 namespace quorvals {
@@ -20,15 +21,6 @@ namespace {
 
 constexpr std::size_t kChunk = std::size_t(1) << 17;
 const char* const kCollections[] = {"collection.anki21b", "collection.anki21", "collection.anki2"};
-
-std::string sizeText(std::uint64_t bytes) {
-    return bytes % (1 << 20) == 0 ? std::to_string(bytes >> 20) + " MB"
-                                  : std::to_string(bytes) + " bytes";
-}
-
-[[noreturn]] void zipBomb(const std::string& what, std::uint64_t limit) {
-    throw AnkiError("refused as a zip bomb: " + what + " expands to more than " + sizeText(limit));
-}
 
 bool startsZstd(std::string_view bytes) {
     return bytes.size() >= 4 && std::memcmp(bytes.data(), "\x28\xB5\x2F\xFD", 4) == 0;
@@ -126,51 +118,6 @@ private:
 
 } // namespace
 
-struct AnkiPackage::Zip {
-    zip_t* archive = nullptr;
-    ~Zip() {
-        if (archive)
-            zip_discard(archive);
-    }
-
-    std::string nameOf(std::uint64_t index) const {
-        const char* name = zip_get_name(archive, index, ZIP_FL_ENC_GUESS);
-        return name ? name : "#" + std::to_string(index);
-    }
-
-    // Streams an entry's bytes to out, refusing it beyond limit.
-    void read(std::uint64_t index, std::uint64_t limit,
-              const std::function<void(std::string_view)>& out) const {
-        // Closed however the reading ends: `out` may refuse the expansion too.
-        const std::unique_ptr<zip_file_t, int (*)(zip_file_t*)> file(
-            zip_fopen_index(archive, index, 0), zip_fclose);
-        if (!file)
-            throw AnkiError("the entry \"" + nameOf(index) + "\" cannot be read (" +
-                            zip_strerror(archive) + ")");
-        std::string buffer(kChunk, '\0');
-        std::uint64_t total = 0;
-        for (;;) {
-            const zip_int64_t got = zip_fread(file.get(), buffer.data(), buffer.size());
-            if (got < 0)
-                throw AnkiError("the entry \"" + nameOf(index) + "\" is damaged (" +
-                                zip_file_strerror(file.get()) + ")");
-            if (got == 0)
-                break;
-            total += std::uint64_t(got);
-            if (total > limit)
-                zipBomb("the entry \"" + nameOf(index) + "\"", limit);
-            out(std::string_view(buffer.data(), std::size_t(got)));
-        }
-    }
-
-    QByteArray readWhole(std::uint64_t index, std::uint64_t limit) const {
-        QByteArray bytes;
-        read(index, limit,
-             [&](std::string_view part) { bytes.append(part.data(), qsizetype(part.size())); });
-        return bytes;
-    }
-};
-
 namespace {
 
 QByteArray decompressWhole(const QByteArray& compressed, std::uint64_t limit,
@@ -180,7 +127,7 @@ QByteArray decompressWhole(const QByteArray& compressed, std::uint64_t limit,
     const bool ok = stream.feed(std::string_view(compressed.constData(), compressed.size()),
                                 [&](std::string_view part) {
                                     if (std::uint64_t(bytes.size()) + part.size() > limit)
-                                        zipBomb(what, limit);
+                                        refuseZipBomb(what, limit);
                                     bytes.append(part.data(), qsizetype(part.size()));
                                 });
     if (!ok || !stream.complete())
@@ -190,8 +137,16 @@ QByteArray decompressWhole(const QByteArray& compressed, std::uint64_t limit,
 
 } // namespace
 
-AnkiPackage::AnkiPackage(const std::string& path, AnkiLimits limits)
-    : FLimits(limits), FZip(std::make_unique<Zip>()) {
+AnkiPackage::AnkiPackage(const std::string& path, AnkiLimits limits) : FLimits(limits) {
+    try {
+        openPackage(path);
+    } catch (const ZipError& error) {
+        throw AnkiError(error.notZip() ? std::string("not a zip archive, as an Anki package is")
+                                       : std::string(error.what()));
+    }
+}
+
+void AnkiPackage::openPackage(const std::string& path) {
     // Non-blocking, so that a FIFO cannot hold the run.
     const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
@@ -201,49 +156,30 @@ AnkiPackage::AnkiPackage(const std::string& path, AnkiLimits limits)
         ::close(fd);
         throw AnkiError("not a file");
     }
-    int error = 0;
-    FZip->archive = zip_fdopen(fd, ZIP_CHECKCONS, &error);
-    if (!FZip->archive) {
-        ::close(fd);
-        if (error == ZIP_ER_NOZIP)
-            throw AnkiError("not a zip archive, as an Anki package is");
-        zip_error_t zipError;
-        zip_error_init_with_code(&zipError, error);
-        const std::string reason = zip_error_strerror(&zipError);
-        zip_error_fini(&zipError);
-        throw AnkiError("a damaged zip archive (" + reason + ")");
-    }
+    FZip = std::make_unique<BoundedZip>(BoundedZip::fromDescriptor(fd, FLimits.entries));
 
-    const auto entries = std::uint64_t(zip_get_num_entries(FZip->archive, 0));
-    if (entries > FLimits.entries)
-        throw AnkiError("refused as a zip bomb: " + std::to_string(entries) +
-                        " entries, more than " + std::to_string(FLimits.entries));
     // What the entries say they expand to, before any is read; reading holds them to it.
     std::uint64_t total = 0;
-    zip_int64_t collection = -1;
+    std::optional<std::uint64_t> collection;
     for (const char* name : kCollections) {
-        collection = zip_name_locate(FZip->archive, name, 0);
-        if (collection >= 0) {
+        collection = FZip->locate(name);
+        if (collection) {
             FForm = QLatin1String(name);
             break;
         }
     }
-    for (std::uint64_t i = 0; i < entries; ++i) {
-        zip_stat_t stat;
-        if (zip_stat_index(FZip->archive, i, 0, &stat) != 0 || !(stat.valid & ZIP_STAT_SIZE))
-            throw AnkiError("a damaged zip archive (entry " + std::to_string(i) + " has no size)");
+    for (std::uint64_t i = 0; i < FZip->entries(); ++i) {
+        const std::uint64_t size = FZip->declaredSize(i);
         // Older forms beside the newest are never read; they count only towards the whole.
-        const bool unread =
-            zip_int64_t(i) != collection && FZip->nameOf(i).rfind("collection.anki", 0) == 0;
-        const std::uint64_t limit =
-            zip_int64_t(i) == collection ? FLimits.database : FLimits.mediaFile;
-        if (!unread && stat.size > limit)
-            zipBomb("the entry \"" + FZip->nameOf(i) + "\"", limit);
-        total += stat.size;
+        const bool unread = i != collection && FZip->nameOf(i).rfind("collection.anki", 0) == 0;
+        const std::uint64_t limit = i == collection ? FLimits.database : FLimits.mediaFile;
+        if (!unread && size > limit)
+            refuseZipBomb("the entry \"" + FZip->nameOf(i) + "\"", limit);
+        total += size;
         if (total > FLimits.total)
-            zipBomb("the package", FLimits.total);
+            refuseZipBomb("the package", FLimits.total);
     }
-    if (collection < 0)
+    if (!collection)
         throw AnkiError("no collection in it (collection.anki21b, collection.anki21 or "
                         "collection.anki2), so not an Anki package");
 
@@ -255,18 +191,18 @@ AnkiPackage::AnkiPackage(const std::string& path, AnkiLimits limits)
             ZstdStream stream;
             std::uint64_t written = 0;
             bool ok = true;
-            FZip->read(std::uint64_t(collection), FLimits.database, [&](std::string_view part) {
+            FZip->read(*collection, FLimits.database, [&](std::string_view part) {
                 ok = ok && stream.feed(part, [&](std::string_view out) {
                     written += out.size();
                     if (written > FLimits.database)
-                        zipBomb(what, FLimits.database);
+                        refuseZipBomb(what, FLimits.database);
                     copy.write(out);
                 });
             });
             if (!ok || !stream.complete())
                 throw AnkiError(what + " is damaged (not whole Zstandard data)");
         } else {
-            FZip->read(std::uint64_t(collection), FLimits.database,
+            FZip->read(*collection, FLimits.database,
                        [&](std::string_view part) { copy.write(part); });
         }
         // A database left in write-ahead mode would want files beside it; the copy reads alone.
@@ -291,17 +227,15 @@ AnkiPackage::~AnkiPackage() = default;
 //     255 legacy_zip_filename: the entry's number when it is not its place in the list.
 // Its sha1 (3) is left: the zip's own checksum already covers the bytes.
 void AnkiPackage::readMediaMap() {
-    const zip_int64_t index = zip_name_locate(FZip->archive, "media", 0);
-    if (index < 0)
+    const std::optional<std::uint64_t> index = FZip->locate("media");
+    if (!index)
         return;
     // The map names each of at most `entries` files once: a map larger than that could need is
     // refused while it streams in, before it takes the memory of a media file.
     constexpr std::uint64_t kMapBytesAnEntry = 256;
     const std::uint64_t mapLimit = std::min(FLimits.mediaFile, FLimits.entries * kMapBytesAnEntry);
-    const QByteArray raw = FZip->readWhole(std::uint64_t(index), mapLimit);
-    const auto locate = [&](const QString& name) {
-        return zip_name_locate(FZip->archive, name.toUtf8().constData(), 0);
-    };
+    const QByteArray raw = FZip->readWhole(*index, mapLimit);
+    const auto locate = [&](const QString& name) { return FZip->locate(name.toStdString()); };
     if (startsZstd(std::string_view(raw.constData(), raw.size()))) {
         FCompressedMedia = true;
         const QByteArray message = decompressWhole(raw, mapLimit, "the media map");
@@ -328,13 +262,13 @@ void AnkiPackage::readMediaMap() {
             if (reader.failed())
                 throw AnkiError("the media map does not parse (a damaged entry)");
             if (entry.size > FLimits.mediaFile)
-                zipBomb("the media file \"" + name.toStdString() + "\"", FLimits.mediaFile);
+                refuseZipBomb("the media file \"" + name.toStdString() + "\"", FLimits.mediaFile);
             total += entry.size;
             if (total > FLimits.total)
-                zipBomb("the package's media", FLimits.total);
-            const zip_int64_t found = locate(QString::number(number));
-            if (found >= 0 && !name.isEmpty()) {
-                entry.index = std::uint64_t(found);
+                refuseZipBomb("the package's media", FLimits.total);
+            const std::optional<std::uint64_t> found = locate(QString::number(number));
+            if (found && !name.isEmpty()) {
+                entry.index = *found;
                 FMedia.emplace(name, entry);
             }
         }
@@ -352,9 +286,9 @@ void AnkiPackage::readMediaMap() {
                         ")");
     const QJsonObject map = document.object();
     for (auto it = map.begin(); it != map.end(); ++it) {
-        const zip_int64_t found = locate(it.key());
-        if (found >= 0 && it.value().isString())
-            FMedia.emplace(it.value().toString(), MediaEntry{std::uint64_t(found), 0});
+        const std::optional<std::uint64_t> found = locate(it.key());
+        if (found && it.value().isString())
+            FMedia.emplace(it.value().toString(), MediaEntry{*found, 0});
     }
 }
 
@@ -363,14 +297,18 @@ QByteArray AnkiPackage::media(const QString& name) const {
     if (found == FMedia.end())
         throw AnkiError("the image \"" + name.toStdString() + "\" is not in the package");
     const std::string what = "the media file \"" + name.toStdString() + "\"";
-    QByteArray bytes = FZip->readWhole(found->second.index, FLimits.mediaFile);
-    if (FCompressedMedia && startsZstd(std::string_view(bytes.constData(), bytes.size()))) {
-        const std::uint64_t size = found->second.size;
-        bytes = decompressWhole(bytes, FLimits.mediaFile, what);
-        if (size && std::uint64_t(bytes.size()) != size)
-            throw AnkiError(what + " is damaged (not the size the media map gives)");
+    try {
+        QByteArray bytes = FZip->readWhole(found->second.index, FLimits.mediaFile);
+        if (FCompressedMedia && startsZstd(std::string_view(bytes.constData(), bytes.size()))) {
+            const std::uint64_t size = found->second.size;
+            bytes = decompressWhole(bytes, FLimits.mediaFile, what);
+            if (size && std::uint64_t(bytes.size()) != size)
+                throw AnkiError(what + " is damaged (not the size the media map gives)");
+        }
+        return bytes;
+    } catch (const ZipError& error) {
+        throw AnkiError(error.what());
     }
-    return bytes;
 }
 
 } // namespace quorvals

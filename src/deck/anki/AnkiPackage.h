@@ -10,6 +10,8 @@
 
 namespace quorvals {
 
+class BoundedZip;
+
 // Bounds on what a package may expand to; beyond them it is refused as a zip bomb.
 struct AnkiLimits {
     std::uint64_t entries = 500000;
@@ -41,12 +43,11 @@ private:
         std::uint64_t index = 0;
         std::uint64_t size = 0; // as the newest form's map gives it, else 0
     };
-    struct Zip;
-
+    void openPackage(const std::string& path);
     void readMediaMap();
 
     AnkiLimits FLimits;
-    std::unique_ptr<Zip> FZip;
+    std::unique_ptr<BoundedZip> FZip;
     QString FForm;
     bool FCompressedMedia = false;
     AnkiCollection FCollection;

@@ -71,12 +71,15 @@ QString japaneseFamilyOf(const QStringList& installed) {
     return {};
 }
 
+QString kanjiFamily(const QString& requested) {
+    return requested.isEmpty() ? japaneseFamilyOf(QFontDatabase::families()) : requested;
+}
+
 int makeJapaneseDeck(const JapaneseRequest& request) {
     // Reading the dictionary takes longest; the fonts load meanwhile.
     std::future<std::vector<Kanji>> reading =
         std::async(std::launch::async, [path = request.kanjidic] { return readKanjidic(path); });
-    CardPainter painter(request.font.isEmpty() ? japaneseFamilyOf(QFontDatabase::families())
-                                               : request.font);
+    CardPainter painter(kanjiFamily(request.font));
     const std::vector<Kanji> kanjidic = awaitReading(reading, "KANJIDIC2", request.options.quiet);
     const std::vector<RankedEntry> ranked = rankedKanji(kanjidic, request);
     if (ranked.empty())

@@ -41,6 +41,9 @@ const std::unordered_map<char32_t, LearnerMeaning>& japaneseMeanings();
 // The installed face that draws kanji in their Japanese forms, most wanted first, or empty:
 // a Chinese face draws 直, 骨 or 写 as Chinese prints them.
 QString japaneseFamilyOf(const QStringList& installed);
+// The family a kanji deck draws in: the one asked for, else the installed Japanese face, else
+// none, so that the painter takes the first face that has the characters.
+QString kanjiFamily(const QString& requested);
 
 // `count` pictures from rank `first` on, passing over the kanji the deck cannot ask (and, in a
 // meaning deck, those whose answer a picture before them or in the folder has already).

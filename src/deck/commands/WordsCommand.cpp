@@ -3,6 +3,7 @@
 #include "commands/WordsCommand.h"
 
 #include "commands/AnkiCommand.h"
+#include "commands/MnemosyneCommand.h"
 #include "drawing/CardPainter.h"
 #include "drawing/ImageDrawing.h"
 #include "input/InputFile.h"
@@ -72,48 +73,6 @@ void addWordEntry(const WordsRequest& request, CardPainter& painter, DeckWriter&
     }
 }
 
-// Mnemosyne's .cards export holds its media: --media names nothing it could need.
-int makeMnemosyneDeck(const WordsRequest& request, const QByteArray& bytes) {
-    if (!request.media.empty())
-        throw std::runtime_error("--media " + request.media + " is given, but " +
-                                 placeName(request.list) +
-                                 " is a Mnemosyne export, which holds its own images");
-    std::optional<MnemosyneCards> cards;
-    try {
-        cards.emplace(bytes);
-    } catch (const std::runtime_error& error) {
-        throw std::runtime_error(placeName(request.list) + ": " + error.what());
-    }
-    WriteOptions options = request.options;
-    options.lookalikes = true;
-    CardPainter painter(request.font);
-    DeckWriter writer(request.folder, options);
-    writer.setTotal(int(cards->entries().size()));
-    for (const WordEntry& entry : cards->entries()) {
-        const std::string where = placeName(request.list) + ", card " + std::to_string(entry.line);
-        const std::string answer = entry.answer.toStdString();
-        if (!entry.problem.empty()) {
-            writer.refuse(where, answer, entry.problem);
-        } else if (entry.answer.isEmpty()) {
-            writer.refuseEntry(where, entry.text.toStdString(), "the answer is empty");
-        } else if (!entry.images.isEmpty()) {
-            const QString& image = entry.images.front();
-            if (!cards->hasMedia(image)) {
-                writer.refuse(where, answer,
-                              "the image \"" + image.toStdString() + "\" is not in the archive");
-                continue;
-            }
-            writer.add(
-                where, answer,
-                [&] { return mediaDrawJob(image, [&] { return cards->media(image); }); }, image);
-        } else {
-            writer.add(
-                where, answer, [&] { return painter.prepareText(entry.text); }, entry.text);
-        }
-    }
-    return writer.finish();
-}
-
 } // namespace
 
 int makeWordDeck(const WordsRequest& request) {
@@ -121,7 +80,8 @@ int makeWordDeck(const WordsRequest& request) {
     if (isMnemosyneCards(bytes) || (bytes.startsWith("PK\x03\x04") &&
                                     QString::fromStdString(request.list)
                                         .endsWith(QLatin1String(".cards"), Qt::CaseInsensitive)))
-        return makeMnemosyneDeck(request, bytes);
+        return makeMnemosyneCardsDeck(
+            {request.list, request.font, request.folder, request.options, request.media}, bytes);
     if (const std::string notice = zipArchiveNotice(request.list, bytes); !notice.empty())
         throw std::runtime_error(notice);
     const QString name = textOfName(request.list);

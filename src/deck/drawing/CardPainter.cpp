@@ -221,6 +221,12 @@ CardPainter::Face* CardPainter::faceFor(const QString& text, char32_t& missing) 
     return nullptr;
 }
 
+QString CardPainter::familyFor(const QString& text) {
+    char32_t missing = 0;
+    const Face* face = faceFor(text, missing);
+    return face ? QFontInfo(face->font).family() : QString();
+}
+
 std::optional<std::string> CardPainter::missingCharacter(const QString& text) {
     char32_t missing = 0;
     if (faceFor(text, missing))

@@ -29,6 +29,8 @@ public:
     // text's size is searched by the drawing returned, which needs nothing of this painter and
     // runs on any thread.
     DrawJob prepareText(const QString& text);
+    // The family Qt resolved for the face that draws the text, or empty when none can.
+    QString familyFor(const QString& text);
     // Why no font here can draw the text, or nothing when one can.
     std::optional<std::string> missingCharacter(const QString& text);
     // How many times a text has been laid out to be measured: what refusing a text by its

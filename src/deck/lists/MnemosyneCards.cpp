@@ -1,12 +1,13 @@
 #include "lists/MnemosyneCards.h"
 
+#include "BoundedZip.h"
 #include "lists/FieldText.h"
 
 #include <memory>
+#include <optional>
 #include <QHash>
 #include <QXmlStreamReader>
 #include <stdexcept>
-#include <zip.h>
 
 namespace quorvals {
 namespace {
@@ -20,50 +21,6 @@ using Values = QHash<QString, QString>;
 std::runtime_error error(const std::string& reason) {
     return std::runtime_error("Mnemosyne export: " + reason);
 }
-
-struct Archive {
-    zip_t* zip = nullptr;
-    explicit Archive(const QByteArray& bytes) {
-        zip_error_t problem;
-        zip_error_init(&problem);
-        zip_source_t* source =
-            zip_source_buffer_create(bytes.constData(), zip_uint64_t(bytes.size()), 0, &problem);
-        if (source)
-            zip = zip_open_from_source(source, ZIP_CHECKCONS | ZIP_RDONLY, &problem);
-        const std::string reason = zip_error_strerror(&problem);
-        zip_error_fini(&problem);
-        if (!zip) {
-            if (source)
-                zip_source_free(source);
-            throw error("not a zip archive that can be read (" + reason + ")");
-        }
-    }
-    ~Archive() { zip_discard(zip); }
-    Archive(const Archive&) = delete;
-    Archive& operator=(const Archive&) = delete;
-
-    // An entry whole, refused beyond limit however large it claims to be.
-    QByteArray read(std::uint64_t index, std::uint64_t limit) const {
-        const char* name = zip_get_name(zip, index, 0);
-        const std::string what = "the entry \"" + std::string(name ? name : "?") + "\"";
-        const std::unique_ptr<zip_file_t, int (*)(zip_file_t*)> file(zip_fopen_index(zip, index, 0),
-                                                                     zip_fclose);
-        if (!file)
-            throw error(what + " cannot be read (" + zip_strerror(zip) + ")");
-        QByteArray bytes;
-        char buffer[1 << 16];
-        for (;;) {
-            const zip_int64_t got = zip_fread(file.get(), buffer, sizeof buffer);
-            if (got < 0)
-                throw error(what + " is damaged (" + zip_file_strerror(file.get()) + ")");
-            if (got == 0)
-                return bytes;
-            if (std::uint64_t(bytes.size()) + std::uint64_t(got) > limit)
-                throw error(what + " expands to more than " + std::to_string(limit >> 20) + " MB");
-            bytes.append(buffer, qsizetype(got));
-        }
-    }
-};
 
 // The log's entries of the two kinds a deck needs; each entry's values are its attributes and
 // the text of its child elements alike, as Mnemosyne writes some keys one way and some the other.
@@ -143,27 +100,31 @@ bool isMnemosyneCards(const QByteArray& bytes) {
 
 MnemosyneCards::MnemosyneCards(const QByteArray& archive, MnemosyneLimits limits)
     : FArchive(archive), FLimits(limits) {
-    const Archive zip(FArchive);
-    const zip_int64_t count = zip_get_num_entries(zip.zip, 0);
-    if (count < 0 || std::uint64_t(count) > FLimits.entries)
-        throw error("the archive holds more than " + std::to_string(FLimits.entries) + " entries");
-    zip_int64_t log = -1;
-    for (zip_int64_t i = 0; i < count; ++i) {
-        const char* name = zip_get_name(zip.zip, zip_uint64_t(i), 0);
-        if (!name)
-            continue;
-        const QString key = QString::fromUtf8(name);
+    try {
+        FZip = std::make_unique<BoundedZip>(BoundedZip::fromBytes(FArchive, FLimits.entries));
+        readCards();
+    } catch (const ZipError& zip) {
+        throw error(zip.notZip() ? std::string("not a zip archive, as a .cards export is")
+                                 : std::string(zip.what()));
+    }
+}
+
+MnemosyneCards::~MnemosyneCards() = default;
+
+void MnemosyneCards::readCards() {
+    std::optional<std::uint64_t> log;
+    for (std::uint64_t i = 0; i < FZip->entries(); ++i) {
+        const QString key = QString::fromStdString(FZip->nameOf(i));
         if (key == QLatin1String("cards.xml"))
             log = i;
         else if (key != QLatin1String("METADATA") && !key.endsWith('/'))
-            FMedia.emplace(key, std::uint64_t(i));
+            FMedia.emplace(key, i);
     }
-    if (log < 0)
+    if (!log)
         throw error("the archive holds no cards.xml");
     std::vector<Values> facts;
     std::vector<Values> cards;
-    readLog(zip.read(std::uint64_t(log), FLimits.xml), FLimits.entries, facts, cards);
-
+    readLog(FZip->readWhole(*log, FLimits.xml), FLimits.entries, facts, cards);
     QHash<QString, std::size_t> factById;
     for (std::size_t i = 0; i < facts.size(); ++i)
         factById.insert(facts[i].value(QStringLiteral("o_id")), i);
@@ -201,8 +162,11 @@ QByteArray MnemosyneCards::media(const QString& name) const {
     const auto found = FMedia.find(name);
     if (found == FMedia.end())
         throw error("the image \"" + name.toStdString() + "\" is not in the archive");
-    const Archive zip(FArchive);
-    return zip.read(found->second, FLimits.mediaFile);
+    try {
+        return FZip->readWhole(found->second, FLimits.mediaFile);
+    } catch (const ZipError& zip) {
+        throw error(zip.what());
+    }
 }
 
 } // namespace quorvals

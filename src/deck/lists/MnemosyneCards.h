@@ -4,11 +4,14 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <QByteArray>
 #include <QString>
 #include <vector>
 
 namespace quorvals {
+
+class BoundedZip;
 
 // Bounds on what a .cards export may expand to.
 struct MnemosyneLimits {
@@ -25,6 +28,9 @@ struct MnemosyneLimits {
 class MnemosyneCards {
 public:
     explicit MnemosyneCards(const QByteArray& archive, MnemosyneLimits limits = {});
+    ~MnemosyneCards();
+    MnemosyneCards(const MnemosyneCards&) = delete;
+    MnemosyneCards& operator=(const MnemosyneCards&) = delete;
 
     const WordList& entries() const { return FEntries; }
     bool hasMedia(const QString& name) const { return FMedia.count(name) > 0; }
@@ -32,8 +38,11 @@ public:
     QByteArray media(const QString& name) const;
 
 private:
-    QByteArray FArchive;
+    void readCards();
+
+    QByteArray FArchive; // the zip reads it in place
     MnemosyneLimits FLimits;
+    std::unique_ptr<BoundedZip> FZip;
     std::map<QString, std::uint64_t> FMedia; // name → index in the zip
     WordList FEntries;
 };

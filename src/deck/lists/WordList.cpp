@@ -275,6 +275,7 @@ struct ExportHeaders {
     QChar separator = '\t';
     bool html = false;
     bool anki = false; // a note export: its fields are read by its rules
+    bool oneLineAnswers = false;
     TextColumns columns;
 
     // A comment line: a header when it is one of those known, else nothing.
@@ -324,6 +325,10 @@ struct ExportHeaders {
             entry.answer = read.content.answer;
             if (!read.onlyMedia.empty())
                 entry.problem = "the answer is only " + read.onlyMedia + ", which cannot be typed";
+            else if (oneLineAnswers && read.content.text.trimmed().contains('\n'))
+                entry.problem = "the answer is several lines, as Mnemosyne's text export writes a "
+                                "vocabulary card (pronunciation, meaning, notes): its .cards "
+                                "export keeps the fields apart";
         }
         return entry;
     }
@@ -345,6 +350,8 @@ void readTextList(const QByteArray& bytes, const Columns& columns, const WordSin
 
     std::size_t entries = 0;
     ExportHeaders headers;
+    headers.html = columns.mnemosyneText;
+    headers.oneLineAnswers = columns.mnemosyneText;
     if (spreadsheet)
         headers.separator = spreadsheetSeparator(QByteArrayView(bytes).sliced(mark));
     std::optional<std::pair<int, int>> wanted;

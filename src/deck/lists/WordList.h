@@ -27,6 +27,9 @@ struct Columns {
     Column text = 1;
     Column answer = 2;
     bool given = false;
+    // Mnemosyne's text export: every field is HTML, and an answer of several lines is a
+    // vocabulary card's pronunciation, meaning and notes run together, which no one types.
+    bool mnemosyneText = false;
     // Whether a spreadsheet's first row names the columns: told by its cells unless given.
     enum class Header { Guess, Yes, No } header = Header::Guess;
 };

@@ -1,10 +1,12 @@
-// Mnemosyne's .cards export, written here as Mnemosyne 2.9 writes it: a zip of cards.xml (its
-// sync log), METADATA and the media files at the names the fields use.
+// Mnemosyne's exports: the .cards archive, written here as Mnemosyne 2.9 writes it (a zip of
+// cards.xml, its sync log, METADATA and the media files at the names the fields use), and both
+// exports as Mnemosyne itself wrote them (data/mnemosyne/make-exports.py).
 
 #include "anki/PackageMaker.h"
 #include "DeckSupport.h"
 #include "TempFolder.h"
 
+#include <filesystem>
 #include <QBuffer>
 #include <QImage>
 #include <sys/stat.h>
@@ -58,8 +60,9 @@ TEST(MnemosyneCards, EachKindOfCardAsMnemosyneShowsIt) {
             fact("f4", "<f>&lt;img src=\"cone.png\"&gt;</f><b>cone</b>") + card("c6", "f4", "1.1") +
             fact("f5", "<text>a {[b]}</text>") + card("c7", "f5", "5.1"));
     writeCards(folder / "export.cards", xml, {{"cone.png", conePng()}});
-    const test::Run run = test::runDeck({"words", QString::fromStdString(folder / "export.cards"),
-                                         QString::fromStdString(folder / "deck")});
+    const test::Run run =
+        test::runDeck({"mnemosyne", QString::fromStdString(folder / "export.cards"),
+                       QString::fromStdString(folder / "deck")});
     // The cloze card is refused by its place, and the rest are made.
     EXPECT_EQ(run.exitCode, 1) << run.err;
     EXPECT_NE(run.err.find("card 7"), std::string::npos) << run.err;
@@ -70,14 +73,18 @@ TEST(MnemosyneCards, EachKindOfCardAsMnemosyneShowsIt) {
     EXPECT_EQ(answers, (std::vector<std::string>{"1.dog.bmp", "2.cat.bmp", "3.katze.bmp",
                                                  "4.horse.bmp", "5.pferd.bmp", "6.cone.bmp"}));
     EXPECT_EQ(QColor(read.imageByName.at("6.cone.bmp").pixel(48, 44)), QColor(255, 128, 0));
-    // Markup is read, not drawn: the dry run lists what each picture shows.
-    const test::Run dry =
-        test::runDeck({"words", "--dry-run", QString::fromStdString(folder / "export.cards"),
-                       QString::fromStdString(folder / "dry")});
-    EXPECT_NE(dry.out.find("1.dog.bmp  Hund der\n"), std::string::npos) << dry.out;
+    // Markup is read, not drawn: the dry run lists what each picture shows. words reads the
+    // archive as mnemosyne does.
+    for (const char* command : {"mnemosyne", "words"}) {
+        const test::Run dry =
+            test::runDeck({command, "--dry-run", QString::fromStdString(folder / "export.cards"),
+                           QString::fromStdString(folder / "dry")});
+        EXPECT_NE(dry.out.find("1.dog.bmp  Hund der\n"), std::string::npos)
+            << command << ": " << dry.out;
+    }
     // The archive holds its images: a --media folder is refused, never passed over.
     const test::Run media =
-        test::runDeck({"words", "--media", QString::fromStdString(folder.path()),
+        test::runDeck({"mnemosyne", "--media", QString::fromStdString(folder.path()),
                        QString::fromStdString(folder / "export.cards"),
                        QString::fromStdString(folder / "other")});
     EXPECT_EQ(media.exitCode, 2);
@@ -99,7 +106,7 @@ TEST(MnemosyneCards, DamagedExportsAreRefused) {
              const std::string whole = folder.read(path.substr(folder.path().size() + 1));
              folder.write(path.substr(folder.path().size() + 1), whole.substr(0, whole.size() / 2));
          },
-         "not a zip archive that can be read"},
+         "not a zip archive, as a .cards export is"},
         {"no log",
          [](const std::string& path) {
              test::writeZip(path, {{"METADATA", "x"}});
@@ -111,6 +118,11 @@ TEST(MnemosyneCards, DamagedExportsAreRefused) {
          "is not Mnemosyne's log"},
         {"no cards", [](const std::string& path) { writeCards(path, log(fact("f1", "<f>a</f>"))); },
          "holds no cards"},
+        {"an Anki package",
+         [](const std::string& path) {
+             test::writeZip(path, {{"collection.anki2", "SQLite format 3"}});
+         },
+         "an Anki package (a deck), not a word list: quorvals-deck anki reads it"},
         {"too deep",
          [](const std::string& path) {
              writeCards(path, "<openSM2sync>" + QByteArray(40, 'x').replace("x", "<a>") +
@@ -122,12 +134,68 @@ TEST(MnemosyneCards, DamagedExportsAreRefused) {
         const std::string path = folder / (std::string(each.name) + ".cards");
         each.write(path);
         const test::Run run = test::runDeck(
-            {"words", QString::fromStdString(path), QString::fromStdString(folder / "deck")});
+            {"mnemosyne", QString::fromStdString(path), QString::fromStdString(folder / "deck")});
         EXPECT_EQ(run.exitCode, 2) << each.name << ": " << run.err;
         EXPECT_NE(run.err.find(each.message), std::string::npos) << each.name << ": " << run.err;
         struct stat status {};
         EXPECT_NE(::stat((folder / "deck").c_str(), &status), 0) << each.name;
     }
+}
+
+// What Mnemosyne 2.x itself exported of five facts: front-to-back, both ways, a vocabulary fact
+// of three fields (with notes), one with an image and one with markup.
+const std::string kExports = test::kDeckData + "/mnemosyne/mnemosyne-2";
+
+TEST(MnemosyneCards, MnemosyneOwnCardsExportCardByCard) {
+    test::ensureGuiApplication();
+    TempFolder folder;
+    const test::Run run = test::runDeck({"mnemosyne", QString::fromStdString(kExports + ".cards"),
+                                         QString::fromStdString(folder / "deck")});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    const test::ReadDeck read = test::readDeckAsTheQuiz(folder / "deck");
+    std::vector<std::string> names;
+    for (const auto& [name, answer] : read.answerByName)
+        names.push_back(name);
+    // Both ways asks each way; vocabulary the meaning, then the word, its pronunciation and
+    // notes left out; the image comes from the archive; markup is read, not drawn.
+    EXPECT_EQ(names,
+              (std::vector<std::string>{"1.cat.bmp", "2.mouse.bmp", "3.maus.bmp", "4.horse.bmp",
+                                        "5.pferd.bmp", "6.cone.bmp", "7.dog.bmp"}));
+    EXPECT_EQ(QColor(read.imageByName.at("6.cone.bmp").pixel(48, 44)), QColor(255, 128, 0));
+    const test::Run dry =
+        test::runDeck({"mnemosyne", "--dry-run", QString::fromStdString(kExports + ".cards"),
+                       QString::fromStdString(folder / "dry")});
+    EXPECT_NE(dry.out.find("4.horse.bmp  pferd\n"), std::string::npos) << dry.out;
+    EXPECT_NE(dry.out.find("7.dog.bmp  Hund der\n"), std::string::npos) << dry.out;
+}
+
+// The text export: every field HTML, images from --media; a vocabulary card's answer is its
+// pronunciation, meaning and notes in lines, refused with the reason and the way round it.
+TEST(MnemosyneCards, MnemosyneOwnTextExportWithItsMedia) {
+    test::ensureGuiApplication();
+    TempFolder folder;
+    std::filesystem::create_directory(folder / "media");
+    folder.write("media/cone.png", conePng().toStdString());
+    const QString text = QString::fromStdString(kExports + ".txt");
+    const test::Run run = test::runDeck({"mnemosyne", "--dry-run", "--media",
+                                         QString::fromStdString(folder / "media"), text,
+                                         QString::fromStdString(folder / "deck")});
+    EXPECT_EQ(run.exitCode, 1) << run.err;
+    const std::string deck = folder / "deck";
+    EXPECT_EQ(run.out, deck + "/1.cat.bmp  katze\n" + deck + "/2.mouse.bmp  maus\n" + deck +
+                           "/3.maus.bmp  mouse\n" + deck + "/4.cone.bmp  cone.png\n" + deck +
+                           "/5.dog.bmp  Hund der\n" + "Would make 5 pictures in " + deck +
+                           " (numbers 1 to 5), refused 2\n");
+    for (const char* line : {":4: refused", ":5: refused"})
+        EXPECT_NE(run.err.find(std::string(line)), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("its .cards export keeps the fields apart"), std::string::npos)
+        << run.err;
+    // Without the media folder its image cannot be drawn, and says so.
+    const test::Run bare =
+        test::runDeck({"mnemosyne", "--dry-run", text, QString::fromStdString(folder / "bare")});
+    EXPECT_NE(bare.err.find(":6: refused \"cone\": an image: give --media FOLDER"),
+              std::string::npos)
+        << bare.err;
 }
 
 } // namespace

@@ -3,6 +3,8 @@
 
 #include "cards/AnswerRules.h"
 #include "commands/JapaneseCommand.h"
+#include "DeckSupport.h"
+#include "drawing/CardPainter.h"
 #include "PictureRules.h"
 #include "ready/KanjiDic.h"
 #include "ready/Romaji.h"
@@ -136,6 +138,19 @@ TEST(KanjiDic, KanjiAreDrawnInAJapaneseFaceWhereOneIsInstalled) {
     EXPECT_EQ(japaneseFamilyOf({"DejaVu Sans", "IPAGothic", "Noto Sans CJK JP"}),
               "Noto Sans CJK JP");
     EXPECT_EQ(japaneseFamilyOf({"WenQuanYi Zen Hei", "Noto Sans CJK SC"}), "");
+}
+
+// The face Qt resolves for the deck's kanji, not the name asked for: a .ttc of Noto Sans CJK holds
+// the Chinese faces beside the Japanese one, and 直, 骨, 角, 画 and 今 differ between them.
+TEST(KanjiDic, AKanjiDeckDrawsInTheJapaneseFaceQtResolves) {
+    test::ensureGuiApplication();
+    const QString family = kanjiFamily({});
+    if (family.isEmpty())
+        GTEST_SKIP() << "no Japanese face is installed (fonts-noto-cjk has Noto Sans CJK JP)";
+    CardPainter painter(family);
+    for (const char* text : {"直", "骨", "角", "画", "今", "会う"})
+        EXPECT_EQ(painter.familyFor(QString::fromUtf8(text)), family) << text;
+    EXPECT_EQ(kanjiFamily(QStringLiteral("DejaVu Sans")), "DejaVu Sans"); // --font wins
 }
 
 TEST(KanjiDic, AFileItCannotReadIsNamed) {
