@@ -128,6 +128,8 @@ DeckWriter::DeckWriter(std::string folder, WriteOptions options, SystemCalls cal
 }
 
 DeckWriter::~DeckWriter() {
+    // The drawing threads write into the open folder with FCalls: they stop first.
+    FPipeline.reset();
     // Also when the run ends in an error before its summary.
     removeCreatedFoldersIfEmpty();
 }
@@ -210,7 +212,8 @@ void DeckWriter::add(const std::string& where, std::string_view given,
          quotedForMessage(answer),
          listed.toStdString(),
          {},
-         pipeline.threads->submit(prepare(), FOptions.dryRun, FOptions.lookalikes)});
+         pipeline.threads->submit(prepare(), FOptions.dryRun, FOptions.lookalikes,
+                                  FOpenFolder ? &*FOpenFolder : nullptr, &FCalls)});
     ++pipeline.drawings;
     while (pipeline.pending.size() > kDrawnAhead)
         commitFirst();
@@ -238,7 +241,7 @@ void DeckWriter::commit(Pending& pending) {
         report(pending.where, pending.label, pending.refusal);
         return;
     }
-    const Encoded encoded = pending.encoded.get();
+    Encoded encoded = pending.encoded.get();
     if (encoded.refusal) {
         report(pending.where, pending.label, *encoded.refusal);
         return;
@@ -250,7 +253,7 @@ void DeckWriter::commit(Pending& pending) {
                     pending.shows.c_str());
     } else {
         try {
-            writeNewFileWhole(*FOpenFolder, name, encoded.bytes, FCalls);
+            writeNewFileWhole(*FOpenFolder, name, encoded.bytes, std::move(encoded.file), FCalls);
         } catch (const QuizError& error) {
             // A full disk fails every picture after it the same way: one message says it all.
             if (error.systemError() == ENOSPC || error.systemError() == EDQUOT)

@@ -324,17 +324,25 @@ QImage whiteCard() {
 }
 
 // A full disk fails every picture after it alike: the run stops at the first, says once how far
-// it got, and leaves no temporary.
+// it got, and leaves no temporary. Pictures are written on the drawing threads in any order, so
+// the disk fills by the picture: each carries its number in its bottom-left pixel, which is the
+// first a bitmap stores.
 TEST(DeckWriter, AFullDiskStopsTheRunWithOneMessage) {
     TempFolder folder;
     SystemCalls calls = SystemCalls::real();
-    int files = 0;
-    calls.write = [&](int fd, const void* data, std::size_t size) -> ssize_t {
-        if (++files > 3) {
+    constexpr std::size_t kFirstPixel = 54; // after the headers, blue, green, red
+    calls.write = [](int fd, const void* data, std::size_t size) -> ssize_t {
+        if (size > kFirstPixel + 2 &&
+            static_cast<const unsigned char*>(data)[kFirstPixel + 2] >= 3) {
             errno = ENOSPC;
             return -1;
         }
         return ::write(fd, data, size);
+    };
+    const auto numbered = [](int i) {
+        QImage image = whiteCard();
+        image.setPixel(0, kPictureHeight - 1, qRgb(i, 0, 0));
+        return image;
     };
     testing::internal::CaptureStderr();
     int status = 0;
@@ -342,7 +350,7 @@ TEST(DeckWriter, AFullDiskStopsTheRunWithOneMessage) {
         DeckWriter writer(folder.path(), WriteOptions{false, true}, calls);
         for (int i = 0; i < 50; ++i)
             writer.add("line " + std::to_string(i), "w" + std::to_string(i),
-                       [] { return DrawJob([] { return Drawing(whiteCard()); }); });
+                       [&] { return DrawJob([numbered, i] { return Drawing(numbered(i)); }); });
         writer.refuse("line 50", "", "the answer is empty");
         status = writer.finish();
     }
