@@ -9,7 +9,9 @@
 #include "lists/ClozeText.h"
 #include "lists/FieldText.h"
 
+#include <algorithm>
 #include <map>
+#include <optional>
 #include <QHash>
 #include <QTextDocumentFragment>
 #include <QUrl>
@@ -374,7 +376,17 @@ int makeAnkiDeck(const AnkiRequest& request) {
     // The whole package is read and checked before DIR is touched.
     const std::unique_ptr<AnkiPackage> package = openPackage(request.package);
     const std::vector<CardPlan> plans = planCards(*package, request);
-    CardPainter painter(request.font);
+    // Loading the fonts takes megabytes that a package of images alone never needs; a font named
+    // is still checked before anything is made.
+    const bool drawsText =
+        !request.font.isEmpty() ||
+        std::any_of(plans.begin(), plans.end(), [](const CardPlan& plan) {
+            return plan.refusal.empty() &&
+                   fieldContentOfHtml(plan.pictureHtml, plan.pictureRuby).images.isEmpty();
+        });
+    std::optional<CardPainter> painter;
+    if (drawsText)
+        painter.emplace(request.font);
     WriteOptions options = request.options;
     options.lookalikes = true;
     DeckWriter writer(request.folder, options);
@@ -398,7 +410,7 @@ int makeAnkiDeck(const AnkiRequest& request) {
                                                            : "the picture side is empty");
             else
                 writer.add(
-                    plan.where, answer, [&] { return painter.prepareText(side.text); }, side.text);
+                    plan.where, answer, [&] { return painter->prepareText(side.text); }, side.text);
             continue;
         }
         const QString name = mediaNameOf(*package, side.images.front());
@@ -408,9 +420,14 @@ int makeAnkiDeck(const AnkiRequest& request) {
                               "\" is not in the package");
             continue;
         }
+        std::size_t held = 0;
         writer.add(
             plan.where, answer,
-            [&] { return mediaDrawJob(name, [&] { return package->media(name); }); }, name);
+            [&] {
+                return mediaDrawJob(
+                    name, [&] { return package->media(name); }, &held);
+            },
+            name, &held);
     }
     return writer.finish();
 }

@@ -103,9 +103,14 @@ int makeMnemosyneDeck(const WordsRequest& request, const QByteArray& bytes) {
                               "the image \"" + image.toStdString() + "\" is not in the archive");
                 continue;
             }
+            std::size_t held = 0;
             writer.add(
                 where, answer,
-                [&] { return mediaDrawJob(image, [&] { return cards->media(image); }); }, image);
+                [&] {
+                    return mediaDrawJob(
+                        image, [&] { return cards->media(image); }, &held);
+                },
+                image, &held);
         } else {
             writer.add(
                 where, answer, [&] { return painter.prepareText(entry.text); }, entry.text);

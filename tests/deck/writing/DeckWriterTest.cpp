@@ -323,6 +323,25 @@ QImage whiteCard() {
     return image;
 }
 
+// Images read from a package wait in their jobs until drawn: they are drawn ahead only while
+// what they hold stays under a few megabytes, so a package's memory is bounded by its largest
+// entry, while small inputs still go 64 ahead.
+TEST(DeckWriter, PicturesHoldingMuchInputAreWrittenBeforeMoreAreRead) {
+    TempFolder folder;
+    const auto picture = [] { return DrawJob([] { return Drawing(whiteCard()); }); };
+    DeckWriter writer(folder.path(), WriteOptions{false, true});
+    const std::size_t small = 1000, large = std::size_t(3) << 20;
+    for (int i = 0; i < 10; ++i)
+        writer.add("small", "s" + std::to_string(i), picture, {}, &small);
+    EXPECT_TRUE(folder.listingOrder().empty()) << "small inputs were not drawn ahead";
+    writer.add("large", "a", picture, {}, &large);
+    writer.add("large", "b", picture, {}, &large);
+    EXPECT_TRUE(folder.exists("11.a.bmp")) << "two large inputs were held at once";
+    EXPECT_FALSE(folder.exists("12.b.bmp"));
+    EXPECT_EQ(writer.finish(), 0);
+    EXPECT_TRUE(folder.exists("12.b.bmp"));
+}
+
 // A full disk fails every picture after it alike: the run stops at the first, says once how far
 // it got, and leaves no temporary. Pictures are written on the drawing threads in any order, so
 // the disk fills by the picture: each carries its number in its bottom-left pixel, which is the
