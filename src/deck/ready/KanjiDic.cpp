@@ -144,7 +144,26 @@ public:
     }
 
     // True while at least `count` bytes are ahead, reading more as needed.
-    bool have(std::size_t count) {
+    bool have(std::size_t count) { return FText.size() - FAt >= count || readMore(count); }
+    char peek(std::size_t ahead = 0) { return have(ahead + 1) ? FText[FAt + ahead] : '\0'; }
+    bool startsWith(std::string_view text) {
+        return have(text.size()) && std::string_view(FText).substr(FAt, text.size()) == text;
+    }
+    void skip(std::size_t count) { FAt += count; }
+    void skipSpace() {
+        while (have(1) && isSpace(FText[FAt]))
+            ++FAt;
+    }
+
+    // The offset of `text` from here, reading on as needed; the end of the file is an error.
+    std::size_t find(std::string_view text);
+    std::string name();
+    // Text up to the next '<' (or the quote ending an attribute), references decoded; appended
+    // to `kept` unless it is null.
+    void text(std::string* kept, char end = '<');
+
+private:
+    [[gnu::noinline]] bool readMore(std::size_t count) {
         while (FText.size() - FAt < count) {
             // What is read goes, but for a UTF-8 sequence still to be finished.
             if (const std::size_t done = std::min(FAt, FText.size() - FUnfinished); done > kChunk) {
@@ -167,65 +186,7 @@ public:
         }
         return true;
     }
-    char peek(std::size_t ahead = 0) { return have(ahead + 1) ? FText[FAt + ahead] : '\0'; }
-    bool startsWith(std::string_view text) {
-        return have(text.size()) && std::string_view(FText).substr(FAt, text.size()) == text;
-    }
-    void skip(std::size_t count) { FAt += count; }
-    void skipSpace() {
-        while (have(1) && isSpace(FText[FAt]))
-            ++FAt;
-    }
 
-    // The offset of `text` from here, reading on as needed; the end of the file is an error.
-    std::size_t find(std::string_view text) {
-        for (std::size_t from = 0;;) {
-            const std::size_t found = std::string_view(FText).substr(FAt).find(text, from);
-            if (found != std::string_view::npos)
-                return found;
-            from = FText.size() - FAt >= text.size() ? FText.size() - FAt - text.size() + 1 : 0;
-            if (!have(FText.size() - FAt + 1))
-                throw Malformed("Premature end of document.");
-        }
-    }
-
-    std::string name() {
-        std::size_t length = 0;
-        while (have(length + 1) && isNameByte(FText[FAt + length]))
-            ++length;
-        const char first = length ? FText[FAt] : '\0';
-        if (length == 0 || (first >= '0' && first <= '9') || first == '-' || first == '.')
-            throw Malformed("Invalid XML name.");
-        std::string name = FText.substr(FAt, length);
-        FAt += length;
-        return name;
-    }
-
-    // Text up to the next '<' (or the quote ending an attribute), references decoded; appended
-    // to `kept` unless it is null.
-    void text(std::string* kept, char end = '<') {
-        while (have(1)) {
-            const std::string_view ahead = std::string_view(FText).substr(FAt);
-            const std::size_t stop = ahead.find(end);
-            const std::string_view run = ahead.substr(0, stop);
-            if (const std::size_t amp = run.find('&'); amp != std::string_view::npos) {
-                if (kept)
-                    kept->append(run.substr(0, amp));
-                FAt += amp;
-                reference(kept);
-                continue;
-            }
-            if (end != '<' && run.find('<') != std::string_view::npos)
-                throw Malformed("Invalid attribute value: it holds '<'.");
-            if (kept)
-                kept->append(run);
-            FAt += run.size();
-            if (stop != std::string_view::npos)
-                return;
-        }
-    }
-
-private:
     [[noreturn]] void notUtf8(std::size_t at) {
         FAt = at;
         throw Malformed("Encountered incorrectly encoded content.");
@@ -281,6 +242,51 @@ private:
     bool FEnded = false;
     std::size_t FUnfinished = 0; // bytes of a UTF-8 sequence that the last piece left open
 };
+
+std::size_t XmlScanner::find(std::string_view text) {
+    for (std::size_t from = 0;;) {
+        const std::size_t found = std::string_view(FText).substr(FAt).find(text, from);
+        if (found != std::string_view::npos)
+            return found;
+        from = FText.size() - FAt >= text.size() ? FText.size() - FAt - text.size() + 1 : 0;
+        if (!have(FText.size() - FAt + 1))
+            throw Malformed("Premature end of document.");
+    }
+}
+
+std::string XmlScanner::name() {
+    std::size_t length = 0;
+    while (have(length + 1) && isNameByte(FText[FAt + length]))
+        ++length;
+    const char first = length ? FText[FAt] : '\0';
+    if (length == 0 || (first >= '0' && first <= '9') || first == '-' || first == '.')
+        throw Malformed("Invalid XML name.");
+    std::string name = FText.substr(FAt, length);
+    FAt += length;
+    return name;
+}
+
+void XmlScanner::text(std::string* kept, char end) {
+    while (have(1)) {
+        const std::string_view ahead = std::string_view(FText).substr(FAt);
+        const std::size_t stop = ahead.find(end);
+        const std::string_view run = ahead.substr(0, stop);
+        if (const std::size_t amp = run.find('&'); amp != std::string_view::npos) {
+            if (kept)
+                kept->append(run.substr(0, amp));
+            FAt += amp;
+            reference(kept);
+            continue;
+        }
+        if (end != '<' && run.find('<') != std::string_view::npos)
+            throw Malformed("Invalid attribute value: it holds '<'.");
+        if (kept)
+            kept->append(run);
+        FAt += run.size();
+        if (stop != std::string_view::npos)
+            return;
+    }
+}
 
 // Comments, processing instructions and the document type, where markup may stand between
 // elements; false when the scanner is not at one.
@@ -357,7 +363,8 @@ Field fieldOf(std::string_view name) {
     return Field::None;
 }
 
-void keep(Kanji& kanji, Field field, const std::string& text, const std::string& attribute) {
+void keep(Kanji& kanji, Field field, const std::string& text, const std::string& attribute,
+          const std::optional<QString>& meaningsIn) {
     switch (field) {
     case Field::Literal:
         kanji.literal = QString::fromUtf8(text);
@@ -377,16 +384,20 @@ void keep(Kanji& kanji, Field field, const std::string& text, const std::string&
         else if (attribute == "ja_kun")
             kanji.kun.push_back(QString::fromUtf8(text));
         break;
-    case Field::Meaning:
-        kanji.meanings[attribute.empty() ? QStringLiteral("en") : QString::fromUtf8(attribute)]
-            .push_back(QString::fromUtf8(text));
+    case Field::Meaning: {
+        const QString language =
+            attribute.empty() ? QStringLiteral("en") : QString::fromUtf8(attribute);
+        if (!meaningsIn || *meaningsIn == language)
+            kanji.meanings[language].push_back(QString::fromUtf8(text));
         break;
+    }
     case Field::None:
         break;
     }
 }
 
-std::vector<Kanji> parse(XmlScanner& xml, const std::string& path) {
+std::vector<Kanji> parse(XmlScanner& xml, const std::string& path,
+                         const std::optional<QString>& meaningsIn) {
     if (xml.startsWith("\xEF\xBB\xBF"))
         xml.skip(3);
     for (;;) {
@@ -432,7 +443,7 @@ std::vector<Kanji> parse(XmlScanner& xml, const std::string& path) {
             xml.skip(1);
             open.pop_back();
             if (field != Field::None) {
-                keep(kanji, field, fieldText, attribute);
+                keep(kanji, field, fieldText, attribute, meaningsIn);
                 field = Field::None;
             } else if (name == "character" && !kanji.literal.isEmpty()) {
                 characters.push_back(std::move(kanji));
@@ -494,7 +505,7 @@ std::vector<Kanji> parse(XmlScanner& xml, const std::string& path) {
                 break;
             // An empty element of a kept name reads as empty text.
             if (opened != Field::None)
-                keep(kanji, opened, {}, attribute);
+                keep(kanji, opened, {}, attribute, meaningsIn);
             continue;
         }
         xml.skip(1); // '>'
@@ -515,13 +526,13 @@ std::vector<Kanji> parse(XmlScanner& xml, const std::string& path) {
 
 } // namespace
 
-std::vector<Kanji> readKanjidic(const std::string& path) {
+std::vector<Kanji> readKanjidic(const std::string& path, const std::optional<QString>& meaningsIn) {
     try {
         GzipText input(path);
         XmlScanner xml(input);
         std::vector<Kanji> characters;
         try {
-            characters = parse(xml, path);
+            characters = parse(xml, path, meaningsIn);
         } catch (const Malformed& error) {
             throw std::runtime_error(path + ": line " + std::to_string(xml.line()) + ": " +
                                      error.what());
