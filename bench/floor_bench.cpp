@@ -5,8 +5,9 @@
 // Usage: floor_bench QUORVALS_DECK DECK_FLOOR [LINES] [RUNS] [ROW...]
 //   LINES: the words list's lines and the text package's notes, comma-separated sizes
 //   (1000,10000,100000); RUNS: samples of each (3); ROW: words, pictures, anki-text,
-//   anki-images, chinese, japanese (all). In $TMPDIR or /tmp. With FLOOR_BENCH_OLD naming another
-//   build of quorvals-deck, that build runs in the same turns, and its figures follow.
+//   anki-images, chinese, japanese (all). In $TMPDIR or /tmp, flushed between samples (syncfs
+//   of that file system only); each row prints medians and min-max. With FLOOR_BENCH_OLD naming
+//   another build of quorvals-deck, that build runs in the same turns, and its figures follow.
 
 #include "BenchSupport.h"
 #include "PackageMaker.h"
@@ -14,6 +15,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -265,9 +267,9 @@ int main(int argc, char** argv) {
         rows.push_back(row);
     }
 
-    std::printf("%d runs in turns, median ms; peak resident memory of each, MB\n", runs);
-    std::printf("%-36s %9s %9s %6s %8s %7s %7s %6s\n", "command", "tool ms", "floor ms", "ratio",
-                "us/pic", "tool MB", "floor MB", "ratio");
+    std::printf("%d runs in turns, median ms (min-max); peak resident memory of each, MB\n", runs);
+    std::printf("%-36s %9s %13s %9s %13s %6s %8s %7s %7s %6s\n", "command", "tool ms", "",
+                "floor ms", "", "ratio", "us/pic", "tool MB", "floor MB", "ratio");
     for (std::size_t r = 0; r < rows.size(); ++r) {
         const Row& row = rows[r];
         const std::string& jobs = row.jobs;
@@ -282,7 +284,11 @@ int main(int argc, char** argv) {
                 const bool tool = turn != 1;
                 std::filesystem::remove_all(made);
                 std::filesystem::remove_all(floorMade);
-                ::sync();
+                // Only this file system: a sync of all of them waits on other jobs' writing.
+                if (const int fd = ::open(root.c_str(), O_RDONLY | O_DIRECTORY); fd >= 0) {
+                    ::syncfs(fd);
+                    ::close(fd);
+                }
                 std::vector<std::string> arguments;
                 if (tool) {
                     arguments = row.tool;
@@ -306,16 +312,24 @@ int main(int argc, char** argv) {
                 kept = std::max(kept, peak);
             }
         }
+        const auto range = [](const std::vector<double>& ms) {
+            char text[32];
+            std::snprintf(text, sizeof text, "(%.0f-%.0f)", *std::min_element(ms.begin(), ms.end()),
+                          *std::max_element(ms.begin(), ms.end()));
+            return std::string(text);
+        };
         const double toolMs = median(sample.toolMs);
         const double floorMs = median(sample.floorMs);
-        std::printf("%-36s %9.1f %9.1f %6.2f %8.1f %7.1f %8.1f %6.2f\n", row.label.c_str(), toolMs,
-                    floorMs, toolMs / floorMs, 1000 * toolMs / std::max(1, row.pictures),
-                    sample.toolPeak / 1e3, sample.floorPeak / 1e3,
-                    double(sample.toolPeak) / double(sample.floorPeak));
+        std::printf("%-36s %9.1f %13s %9.1f %13s %6.2f %8.1f %7.1f %8.1f %6.2f\n",
+                    row.label.c_str(), toolMs, range(sample.toolMs).c_str(), floorMs,
+                    range(sample.floorMs).c_str(), toolMs / floorMs,
+                    1000 * toolMs / std::max(1, row.pictures), sample.toolPeak / 1e3,
+                    sample.floorPeak / 1e3, double(sample.toolPeak) / double(sample.floorPeak));
         if (!sample.oldMs.empty()) {
             const double oldMs = median(sample.oldMs);
-            std::printf("%-36s %9.1f %9s %6.2f %8.1f %7.1f %8s %6.2f\n", "  the old build", oldMs,
-                        "", oldMs / floorMs, 1000 * oldMs / std::max(1, row.pictures),
+            std::printf("%-36s %9.1f %13s %9s %13s %6.2f %8.1f %7.1f %8s %6.2f\n",
+                        "  the old build", oldMs, range(sample.oldMs).c_str(), "", "",
+                        oldMs / floorMs, 1000 * oldMs / std::max(1, row.pictures),
                         sample.oldPeak / 1e3, "",
                         double(sample.oldPeak) / double(sample.floorPeak));
         }

@@ -431,41 +431,64 @@ void AtomicFile::removeStaleTemporary(const Folder& folder, const std::string& e
         ::unlinkat(folder.fd(), entry.c_str(), 0);
 }
 
+namespace {
+
+[[noreturn]] void failToCreate(const Folder& folder, std::string_view name, int error) {
+    throw QuizError("Cannot create file \"" + folder.pathOf(name) + "\". " + std::strerror(error),
+                    error);
+}
+
+} // namespace
+
+UnnamedFile UnnamedFile::write(const Folder& folder, std::string_view bytes,
+                               const SystemCalls& calls) {
+    UnnamedFile file;
+    // File systems without unnamed files (FAT, some FUSE and network ones) take the named way.
+    file.FFd =
+        folder.fd() < 0 ? -1 : ::openat(folder.fd(), ".", O_WRONLY | O_TMPFILE | O_CLOEXEC, 0666);
+    for (std::string_view pending = bytes; file.FFd >= 0 && !pending.empty();) {
+        const ssize_t written = calls.write(file.FFd, pending.data(), pending.size());
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0) {
+            file.FError = written < 0 ? errno : ENOSPC;
+            break;
+        }
+        pending.remove_prefix(static_cast<std::size_t>(written));
+    }
+    return file;
+}
+
+UnnamedFile::~UnnamedFile() {
+    if (FFd >= 0)
+        ::close(FFd);
+}
+
+bool AtomicFile::linkNew(const Folder& folder, std::string_view name, UnnamedFile file) {
+    if (file.error() != 0)
+        failToCreate(folder, name, file.error());
+    if (file.fd() < 0)
+        return false;
+    // Linking never replaces: any entry of the name, a dangling link too, refuses it.
+    const std::string self = "/proc/self/fd/" + std::to_string(file.fd());
+    const std::string named(name);
+    const int linked =
+        ::linkat(AT_FDCWD, self.c_str(), folder.fd(), named.c_str(), AT_SYMLINK_FOLLOW);
+    const int error = linked == 0 ? 0 : errno;
+    if (::close(file.release()) != 0 && linked == 0)
+        failToCreate(folder, name, errno);
+    if (linked == 0)
+        return true;
+    if (error == EEXIST || error == ENOSPC || error == EDQUOT)
+        failToCreate(folder, name, error);
+    // No /proc, or links refused: the named way says what is wrong, if anything is.
+    return false;
+}
+
 void AtomicFile::writeNew(const Folder& folder, std::string_view name, std::string_view bytes,
                           const SystemCalls& calls) {
-    const std::string named(name);
-    const auto failWith = [&](int error) {
-        throw QuizError(
-            "Cannot create file \"" + folder.pathOf(name) + "\". " + std::strerror(error), error);
-    };
-    // File systems without unnamed files (FAT, some FUSE and network ones) take the named way.
-    const int fd =
-        folder.fd() < 0 ? -1 : ::openat(folder.fd(), ".", O_WRONLY | O_TMPFILE | O_CLOEXEC, 0666);
-    if (fd >= 0) {
-        for (std::string_view pending = bytes; !pending.empty();) {
-            const ssize_t written = calls.write(fd, pending.data(), pending.size());
-            if (written < 0 && errno == EINTR)
-                continue;
-            if (written <= 0) {
-                const int error = written < 0 ? errno : ENOSPC;
-                ::close(fd);
-                failWith(error);
-            }
-            pending.remove_prefix(static_cast<std::size_t>(written));
-        }
-        // Linking never replaces: any entry of the name, a dangling link too, refuses it.
-        const std::string self = "/proc/self/fd/" + std::to_string(fd);
-        const int linked =
-            ::linkat(AT_FDCWD, self.c_str(), folder.fd(), named.c_str(), AT_SYMLINK_FOLLOW);
-        const int error = linked == 0 ? 0 : errno;
-        if (::close(fd) != 0 && linked == 0)
-            failWith(errno);
-        if (linked == 0)
-            return;
-        if (error == EEXIST || error == ENOSPC || error == EDQUOT)
-            failWith(error);
-        // No /proc, or links refused: the named way says what is wrong, if anything is.
-    }
+    if (linkNew(folder, name, UnnamedFile::write(folder, bytes, calls)))
+        return;
     AtomicFile file(folder, name, calls, Kind::New);
     file.write(bytes);
     file.commit();

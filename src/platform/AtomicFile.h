@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 #include <sys/stat.h>
+#include <utility>
 
 namespace quorvals {
 
@@ -36,6 +37,32 @@ public:
     using QuizError::QuizError;
 };
 
+// A new file's bytes written where no name shows them yet, on any thread and ahead of the name it
+// takes (AtomicFile::linkNew); closing it unlinked leaves nothing behind.
+class UnnamedFile {
+public:
+    UnnamedFile() = default;
+    // No file (and no error) where the file system has no unnamed files.
+    static UnnamedFile write(const Folder& folder, std::string_view bytes,
+                             const SystemCalls& calls);
+    UnnamedFile(UnnamedFile&& other) noexcept
+        : FFd(std::exchange(other.FFd, -1)), FError(other.FError) {}
+    UnnamedFile& operator=(UnnamedFile&& other) noexcept {
+        std::swap(FFd, other.FFd);
+        std::swap(FError, other.FError);
+        return *this;
+    }
+    ~UnnamedFile();
+
+    int fd() const { return FFd; }
+    int error() const { return FError; } // errno of the write that failed; 0 when none did
+    int release() { return std::exchange(FFd, -1); }
+
+private:
+    int FFd = -1;
+    int FError = 0;
+};
+
 class AtomicFile {
 public:
     enum class Kind { Replace, New };
@@ -54,6 +81,10 @@ public:
     // written unnamed, then linked in under its name, so no temporary ever has a name.
     static void writeNew(const Folder& folder, std::string_view name, std::string_view bytes,
                          const SystemCalls& calls);
+    // Names a file written unnamed, as writeNew does; throws as writeNew does when its write
+    // failed or the name is taken. False where it has no file, or the system cannot link one in:
+    // the named way is left to the caller.
+    static bool linkNew(const Folder& folder, std::string_view name, UnnamedFile file);
 
     // The temporary files that saves of the named file left in the folder when they were cut
     // short: whether a folder entry is one, and its removal, best effort. Only while no other

@@ -302,6 +302,10 @@ AnkiCollection readAnkiCollection(const std::string& path) {
         // As UTF-8, whatever the database's own encoding.
         const std::string_view bytes(reinterpret_cast<const char*>(sqlite3_column_text(row, 2)),
                                      std::size_t(sqlite3_column_bytes(row, 2)));
+        // Each list just large enough: a package holds millions of fields.
+        const auto fields = std::count(bytes.begin(), bytes.end(), '\x1F') + 1;
+        note.fields.reserve(fields);
+        note.notUtf8.reserve(fields);
         for (std::size_t from = 0;;) {
             const std::size_t end = std::min(bytes.find('\x1F', from), bytes.size());
             QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
@@ -311,6 +315,11 @@ AnkiCollection readAnkiCollection(const std::string& path) {
                 break;
             from = end + 1;
         }
+    });
+    // The cards counted first, so that their list is never copied to grow.
+    db.query("SELECT count(*) FROM cards", [&](sqlite3_stmt* row) {
+        collection.cards.reserve(
+            std::size_t(std::max<sqlite3_int64>(0, sqlite3_column_int64(row, 0))));
     });
     // A card in a filtered deck is still of the deck it came from.
     db.query("SELECT nid, CASE WHEN odid != 0 THEN odid ELSE did END, ord FROM cards "

@@ -9,7 +9,9 @@
 #include "lists/ClozeText.h"
 #include "lists/FieldText.h"
 
+#include <algorithm>
 #include <map>
+#include <optional>
 #include <QHash>
 #include <QTextDocumentFragment>
 #include <QUrl>
@@ -300,7 +302,9 @@ const Value& once(std::map<int, Value>& made, int key, Make make) {
     return found->second;
 }
 
-std::vector<CardPlan> planCards(const AnkiPackage& package, const AnkiRequest& request) {
+// The decks the request takes (none: all of them), once its deck and fields are checked against
+// the package. Throws std::runtime_error naming what the package lacks.
+std::set<long long> checkedRequest(const AnkiPackage& package, const AnkiRequest& request) {
     const AnkiCollection& collection = package.collection();
     std::set<long long> chosenDecks;
     if (!request.deck.isEmpty()) {
@@ -333,53 +337,89 @@ std::vector<CardPlan> planCards(const AnkiPackage& package, const AnkiRequest& r
                                          name.toStdString() + "\" (anki --list shows them)");
         }
     }
-    std::vector<CardPlan> plans;
-    std::set<long long> notesTaken;
-    std::map<int, std::vector<TemplateFields>> shownOfType;
-    std::map<int, int> clozeFieldOfType;
-    for (const AnkiCard& card : collection.cards) {
-        if (!request.deck.isEmpty() && !chosenDecks.count(card.deckId))
-            continue;
-        const AnkiNoteType* type =
-            card.noteType >= 0 ? &collection.noteTypes[std::size_t(card.noteType)] : nullptr;
-        const bool cloze = type && type->cloze;
-        // Fields named by the user make one picture of each note.
-        if (!request.fields.isEmpty() && !cloze && !notesTaken.insert(card.noteId).second)
-            continue;
+    return chosenDecks;
+}
+
+// Plans the cards the request takes, in order, one at a time, so that no plan outlives its
+// picture: `each` returns false to stop.
+class CardPlanner {
+public:
+    CardPlanner(const AnkiPackage& package, const AnkiRequest& request,
+                const std::set<long long>& chosenDecks)
+        : FCollection(package.collection()), FRequest(request), FChosenDecks(chosenDecks) {}
+
+    // `each` takes a CardPlan, or with `planned` false only the card's place in the order.
+    template <typename Each> void forEach(Each each, bool planned = true) {
+        std::set<long long> notesTaken;
+        for (const AnkiCard& card : FCollection.cards) {
+            if (!FRequest.deck.isEmpty() && !FChosenDecks.count(card.deckId))
+                continue;
+            const AnkiNoteType* type =
+                card.noteType >= 0 ? &FCollection.noteTypes[std::size_t(card.noteType)] : nullptr;
+            const bool cloze = type && type->cloze;
+            // Fields named by the user make one picture of each note.
+            if (!FRequest.fields.isEmpty() && !cloze && !notesTaken.insert(card.noteId).second)
+                continue;
+            if (!each(planned ? plan(card, type, cloze) : CardPlan{}))
+                return;
+        }
+    }
+
+private:
+    CardPlan plan(const AnkiCard& card, const AnkiNoteType* type, bool cloze) {
         CardPlan plan;
-        plan.where = placeName(request.package) + ": note " + std::to_string(card.note) +
+        plan.where = placeName(FRequest.package) + ": note " + std::to_string(card.note) +
                      (cloze ? ", c" : ", card ") + std::to_string(card.ord + 1);
         if (!type)
             plan.refusal = "its note type is not in the package";
         else if (cloze)
             planClozeCard(*type,
-                          once(clozeFieldOfType, card.noteType, [&] { return clozeField(*type); }),
+                          once(FClozeFieldOfType, card.noteType, [&] { return clozeField(*type); }),
                           card, plan);
         else
             planPlainCard(*type, card,
-                          request.fields.isEmpty()
-                              ? templateFields(once(shownOfType, card.noteType,
+                          FRequest.fields.isEmpty()
+                              ? templateFields(once(FShownOfType, card.noteType,
                                                     [&] { return templateFieldsOf(*type); }),
                                                card)
-                              : chosenFields(*type, request.fields),
+                              : chosenFields(*type, FRequest.fields),
                           plan);
-        plans.push_back(std::move(plan));
+        return plan;
     }
-    return plans;
-}
+
+    const AnkiCollection& FCollection;
+    const AnkiRequest& FRequest;
+    const std::set<long long>& FChosenDecks;
+    std::map<int, std::vector<TemplateFields>> FShownOfType;
+    std::map<int, int> FClozeFieldOfType;
+};
 
 } // namespace
 
 int makeAnkiDeck(const AnkiRequest& request) {
     // The whole package is read and checked before DIR is touched.
     const std::unique_ptr<AnkiPackage> package = openPackage(request.package);
-    const std::vector<CardPlan> plans = planCards(*package, request);
-    CardPainter painter(request.font);
+    const std::set<long long> chosenDecks = checkedRequest(*package, request);
+    CardPlanner planner(*package, request, chosenDecks);
+    // Loading the fonts takes megabytes that a package of images alone never needs; a font named
+    // is still checked before anything is made.
+    bool drawsText = !request.font.isEmpty();
+    if (!drawsText)
+        planner.forEach([&](const CardPlan& plan) {
+            drawsText = plan.refusal.empty() &&
+                        fieldContentOfHtml(plan.pictureHtml, plan.pictureRuby).images.isEmpty();
+            return !drawsText;
+        });
+    int total = 0;
+    planner.forEach([&](const CardPlan&) { return ++total > 0; }, false);
+    std::optional<CardPainter> painter;
+    if (drawsText)
+        painter.emplace(request.font);
     WriteOptions options = request.options;
     options.lookalikes = true;
     DeckWriter writer(request.folder, options);
-    writer.setTotal(int(plans.size()));
-    for (const CardPlan& plan : plans) {
+    writer.setTotal(total);
+    planner.forEach([&](const CardPlan& plan) {
         const std::string answer = plan.answer.toStdString();
         if (!plan.refusal.empty()) {
             // Without an answer, the card is named by what it would show.
@@ -388,7 +428,7 @@ int makeAnkiDeck(const AnkiRequest& request) {
                 writer.refuseEntry(plan.where, shown.toStdString(), plan.refusal);
             else
                 writer.refuse(plan.where, answer, plan.refusal);
-            continue;
+            return true;
         }
         const FieldContent side = fieldContentOfHtml(plan.pictureHtml, plan.pictureRuby);
         if (side.images.isEmpty()) {
@@ -398,20 +438,26 @@ int makeAnkiDeck(const AnkiRequest& request) {
                                                            : "the picture side is empty");
             else
                 writer.add(
-                    plan.where, answer, [&] { return painter.prepareText(side.text); }, side.text);
-            continue;
+                    plan.where, answer, [&] { return painter->prepareText(side.text); }, side.text);
+            return true;
         }
         const QString name = mediaNameOf(*package, side.images.front());
         if (name.isEmpty()) {
             writer.refuse(plan.where, answer,
                           "the image \"" + side.images.front().toStdString() +
                               "\" is not in the package");
-            continue;
+            return true;
         }
+        std::size_t held = 0;
         writer.add(
             plan.where, answer,
-            [&] { return mediaDrawJob(name, [&] { return package->media(name); }); }, name);
-    }
+            [&] {
+                return mediaDrawJob(
+                    name, [&] { return package->media(name); }, &held);
+            },
+            name, &held);
+        return true;
+    });
     return writer.finish();
 }
 

@@ -77,8 +77,12 @@ QString kanjiFamily(const QString& requested) {
 
 int makeJapaneseDeck(const JapaneseRequest& request) {
     // Reading the dictionary takes longest; the fonts load meanwhile.
+    // Only the meanings asked for are kept.
+    const QString language =
+        request.answer == KanjiAnswer::Meaning ? request.language : QString(QLatin1String(""));
     std::future<std::vector<Kanji>> reading =
-        std::async(std::launch::async, [path = request.kanjidic] { return readKanjidic(path); });
+        std::async(std::launch::async,
+                   [path = request.kanjidic, language] { return readKanjidic(path, language); });
     CardPainter painter(kanjiFamily(request.font));
     const std::vector<Kanji> kanjidic = awaitReading(reading, "KANJIDIC2", request.options.quiet);
     const std::vector<RankedEntry> ranked = rankedKanji(kanjidic, request);

@@ -45,9 +45,14 @@ int makeMnemosyneCardsDeck(const MnemosyneRequest& request, const QByteArray& by
                               "the image \"" + image.toStdString() + "\" is not in the archive");
                 continue;
             }
+            std::size_t held = 0;
             writer.add(
                 where, answer,
-                [&] { return mediaDrawJob(image, [&] { return cards->media(image); }); }, image);
+                [&] {
+                    return mediaDrawJob(
+                        image, [&] { return cards->media(image); }, &held);
+                },
+                image, &held);
         } else {
             writer.add(
                 where, answer, [&] { return painter.prepareText(entry.text); }, entry.text);

@@ -19,13 +19,18 @@ bool isBlankPicture(const QImage& picture) {
     return true;
 }
 
-Encoded encode(const Drawing& drawing, bool dryRun, bool hash) {
-    if (const auto* reason = std::get_if<std::string>(&drawing))
-        return {{}, *reason};
-    const QImage image = std::get<QImage>(drawing).convertToFormat(QImage::Format_RGB32);
-    if (isBlankPicture(image))
-        return {{}, "the picture would be blank: every pixel is the white background"};
+Encoded encode(const Drawing& drawing, bool dryRun, bool hash, const Folder* folder,
+               const SystemCalls* calls) {
     Encoded encoded;
+    if (const auto* reason = std::get_if<std::string>(&drawing)) {
+        encoded.refusal = *reason;
+        return encoded;
+    }
+    const QImage image = std::get<QImage>(drawing).convertToFormat(QImage::Format_RGB32);
+    if (isBlankPicture(image)) {
+        encoded.refusal = "the picture would be blank: every pixel is the white background";
+        return encoded;
+    }
     if (hash)
         encoded.hash = pictureHash(image);
     if (!dryRun)
@@ -33,6 +38,10 @@ Encoded encode(const Drawing& drawing, bool dryRun, bool hash) {
             encodeBmp(image.width(), image.height(),
                       std::span(reinterpret_cast<const std::uint32_t*>(image.constBits()),
                                 std::size_t(image.width()) * std::size_t(image.height())));
+    // Written here, on as many threads as draw: the thread that names the files in order only
+    // links each in.
+    if (!dryRun && folder)
+        encoded.file = UnnamedFile::write(*folder, encoded.bytes, *calls);
     return encoded;
 }
 
@@ -57,9 +66,11 @@ DrawingThreads::~DrawingThreads() {
         thread.join();
 }
 
-std::future<Encoded> DrawingThreads::submit(DrawJob job, bool dryRun, bool hash) {
-    std::packaged_task<Encoded()> task(
-        [job = std::move(job), dryRun, hash] { return encode(job(), dryRun, hash); });
+std::future<Encoded> DrawingThreads::submit(DrawJob job, bool dryRun, bool hash,
+                                            const Folder* folder, const SystemCalls* calls) {
+    std::packaged_task<Encoded()> task([job = std::move(job), dryRun, hash, folder, calls] {
+        return encode(job(), dryRun, hash, folder, calls);
+    });
     std::future<Encoded> result = task.get_future();
     {
         const std::lock_guard lock(FMutex);

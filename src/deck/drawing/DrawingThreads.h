@@ -1,6 +1,9 @@
 #pragma once
 
+#include "AtomicFile.h"
 #include "drawing/Drawing.h"
+#include "Folder.h"
+#include "SystemCalls.h"
 
 #include <condition_variable>
 #include <cstdint>
@@ -19,6 +22,7 @@ struct Encoded {
     std::string bytes;
     std::optional<std::string> refusal;
     std::uint64_t hash = 0; // pictureHash of the pixels, when asked for
+    UnnamedFile file;       // the bytes written, when a folder was given
 };
 
 // Threads that draw and encode pictures, first come first served. They keep running for the
@@ -31,7 +35,10 @@ public:
     DrawingThreads& operator=(const DrawingThreads&) = delete;
 
     // A blank picture is refused; a dry run encodes nothing. `hash`: the pixels' hash is taken.
-    std::future<Encoded> submit(DrawJob job, bool dryRun, bool hash = false);
+    // Given a folder, the bytes are also written there as an unnamed file, with `calls`; both
+    // must outlive the job.
+    std::future<Encoded> submit(DrawJob job, bool dryRun, bool hash = false,
+                                const Folder* folder = nullptr, const SystemCalls* calls = nullptr);
 
 private:
     void work();

@@ -126,9 +126,13 @@ Drawing drawImageBytes(const QByteArray& bytes) {
         nullptr);
 }
 
-DrawJob mediaDrawJob(const QString& name, const std::function<QByteArray()>& read) {
+DrawJob mediaDrawJob(const QString& name, const std::function<QByteArray()>& read,
+                     std::size_t* held) {
     try {
-        return [bytes = read(), name] {
+        QByteArray bytes = read();
+        if (held)
+            *held = std::size_t(bytes.size());
+        return [bytes = std::move(bytes), name] {
             Drawing drawing = drawImageBytes(bytes);
             if (auto* reason = std::get_if<std::string>(&drawing))
                 *reason = "the image \"" + name.toStdString() + "\": " + *reason;

@@ -18,6 +18,8 @@ Drawing drawImageFile(const std::string& path, QSize* decodedSize = nullptr);
 
 // A job drawing an image of an archive's media: `read` runs at once, on the caller's thread,
 // which reads the archive, and the decoding runs with the job. What fails names the image.
-DrawJob mediaDrawJob(const QString& name, const std::function<QByteArray()>& read);
+// `held`, when given, is set to the bytes the job holds.
+DrawJob mediaDrawJob(const QString& name, const std::function<QByteArray()>& read,
+                     std::size_t* held = nullptr);
 
 } // namespace quorvals

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <map>
+#include <optional>
 #include <QString>
 #include <QStringList>
 #include <string>
@@ -22,7 +23,9 @@ inline constexpr const char* kKanjidicPath = "/usr/share/edict/kanjidic2.xml.gz"
 
 // Every character of KANJIDIC2 (gzip-compressed XML, as Debian's kanjidic-xml installs it), in
 // the order of the file. Throws std::runtime_error with a message naming the file when it is
-// missing, damaged or not KANJIDIC2.
-std::vector<Kanji> readKanjidic(const std::string& path = kKanjidicPath);
+// missing, damaged or not KANJIDIC2. With `meaningsIn`, only the meanings of that language are
+// kept (none for an empty one), which spares most of the memory.
+std::vector<Kanji> readKanjidic(const std::string& path = kKanjidicPath,
+                                const std::optional<QString>& meaningsIn = std::nullopt);
 
 } // namespace quorvals

@@ -34,8 +34,11 @@ namespace quorvals {
 namespace {
 
 constexpr auto kProgressInterval = std::chrono::milliseconds(100);
-// How many pictures may be drawn ahead of the one being written.
+// How many pictures may be drawn ahead of the one being written, and how many bytes of input
+// (images read from a package) their jobs may hold meanwhile: a package's memory is then bounded
+// by its largest entry, not by the queue.
 constexpr std::size_t kDrawnAhead = 64;
+constexpr std::size_t kHeldAhead = std::size_t(4) << 20;
 
 // What a bare "Invalid argument" means when it comes from making a file or a folder.
 std::string namedCause(int error) {
@@ -65,12 +68,14 @@ struct DeckWriter::Pending {
     std::string shows;            // what it draws, for a dry run's listing
     std::string refusal;          // when it was refused before drawing
     std::future<Encoded> encoded; // otherwise
+    std::size_t held = 0;         // bytes of input its job holds
 };
 
 struct DeckWriter::Pipeline {
     std::deque<Pending> pending;
     // Pending pictures that will take a number unless their drawing or writing fails.
     long long drawings = 0;
+    std::size_t held = 0;                    // by the pending pictures' jobs
     std::unique_ptr<DrawingThreads> threads; // started with the first picture
 };
 
@@ -128,6 +133,8 @@ DeckWriter::DeckWriter(std::string folder, WriteOptions options, SystemCalls cal
 }
 
 DeckWriter::~DeckWriter() {
+    // The drawing threads write into the open folder with FCalls: they stop first.
+    FPipeline.reset();
     // Also when the run ends in an error before its summary.
     removeCreatedFoldersIfEmpty();
 }
@@ -163,7 +170,7 @@ void DeckWriter::queueRefusal(const std::string& where, std::string label,
     if (FPipeline->pending.empty())
         report(where, label, reason);
     else
-        FPipeline->pending.push_back({where, {}, std::move(label), {}, reason, {}});
+        FPipeline->pending.push_back({where, {}, std::move(label), {}, reason, {}, 0});
 }
 
 void DeckWriter::refuse(const std::string& where, std::string_view answer,
@@ -177,7 +184,8 @@ void DeckWriter::refuseEntry(const std::string& where, std::string_view text,
 }
 
 void DeckWriter::add(const std::string& where, std::string_view given,
-                     const std::function<DrawJob()>& prepare, const QString& shows) {
+                     const std::function<DrawJob()>& prepare, const QString& shows,
+                     const std::size_t* held) {
     if (FDiskFull) {
         ++FNotMade;
         return;
@@ -210,15 +218,20 @@ void DeckWriter::add(const std::string& where, std::string_view given,
          quotedForMessage(answer),
          listed.toStdString(),
          {},
-         pipeline.threads->submit(prepare(), FOptions.dryRun, FOptions.lookalikes)});
+         pipeline.threads->submit(prepare(), FOptions.dryRun, FOptions.lookalikes,
+                                  FOpenFolder ? &*FOpenFolder : nullptr, &FCalls),
+         held ? *held : 0});
     ++pipeline.drawings;
-    while (pipeline.pending.size() > kDrawnAhead)
+    pipeline.held += pipeline.pending.back().held;
+    while (pipeline.pending.size() > kDrawnAhead ||
+           (pipeline.held > kHeldAhead && pipeline.pending.size() > 1))
         commitFirst();
 }
 
 void DeckWriter::commitFirst() {
     Pending pending = std::move(FPipeline->pending.front());
     FPipeline->pending.pop_front();
+    FPipeline->held -= pending.held;
     if (pending.encoded.valid())
         --FPipeline->drawings;
     commit(pending);
@@ -238,7 +251,7 @@ void DeckWriter::commit(Pending& pending) {
         report(pending.where, pending.label, pending.refusal);
         return;
     }
-    const Encoded encoded = pending.encoded.get();
+    Encoded encoded = pending.encoded.get();
     if (encoded.refusal) {
         report(pending.where, pending.label, *encoded.refusal);
         return;
@@ -250,7 +263,7 @@ void DeckWriter::commit(Pending& pending) {
                     pending.shows.c_str());
     } else {
         try {
-            writeNewFileWhole(*FOpenFolder, name, encoded.bytes, FCalls);
+            writeNewFileWhole(*FOpenFolder, name, encoded.bytes, std::move(encoded.file), FCalls);
         } catch (const QuizError& error) {
             // A full disk fails every picture after it the same way: one message says it all.
             if (error.systemError() == ENOSPC || error.systemError() == EDQUOT)

@@ -54,8 +54,11 @@ public:
     // calls, and only for an answer that is accepted. The job it returns draws on other
     // threads while earlier pictures are written; files, numbers and messages come out in the
     // order of the calls all the same. `shows` is what the picture draws, for a dry run's listing.
+    // `held`, when given, is read once `prepare` has run: the bytes of input its job holds until
+    // it is drawn, which bound how far ahead pictures are drawn.
     void add(const std::string& where, std::string_view given,
-             const std::function<DrawJob()>& prepare, const QString& shows = {});
+             const std::function<DrawJob()>& prepare, const QString& shows = {},
+             const std::size_t* held = nullptr);
     void refuse(const std::string& where, std::string_view answer, const std::string& reason);
     // A refusal that quotes the entry's text, for an entry whose answer is missing.
     void refuseEntry(const std::string& where, std::string_view text, const std::string& reason);

@@ -22,4 +22,12 @@ void writeNewFileWhole(const Folder& folder, const std::string& name, std::strin
     AtomicFile::writeNew(folder, name, bytes, calls);
 }
 
+void writeNewFileWhole(const Folder& folder, const std::string& name, std::string_view bytes,
+                       UnnamedFile written, const SystemCalls& calls) {
+    // A link is whole at once, and an unnamed file vanishes with the process: nothing to hold
+    // signals back for.
+    if (!AtomicFile::linkNew(folder, name, std::move(written)))
+        writeNewFileWhole(folder, name, bytes, calls);
+}
+
 } // namespace quorvals

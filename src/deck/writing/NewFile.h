@@ -1,5 +1,6 @@
 #pragma once
 
+#include "AtomicFile.h"
 #include "Folder.h"
 #include "SystemCalls.h"
 
@@ -26,5 +27,9 @@ private:
 // back meanwhile. Throws QuizError "Cannot create file "<path>". <reason>".
 void writeNewFileWhole(const Folder& folder, const std::string& name, std::string_view bytes,
                        const SystemCalls& calls);
+// The same, for bytes already written unnamed (UnnamedFile::write): only linked in, where the
+// system allows.
+void writeNewFileWhole(const Folder& folder, const std::string& name, std::string_view bytes,
+                       UnnamedFile written, const SystemCalls& calls);
 
 } // namespace quorvals

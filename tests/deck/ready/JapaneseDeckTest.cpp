@@ -178,6 +178,56 @@ TEST(KanjiDic, AFileItCannotReadIsNamed) {
     }
 }
 
+// The file is read as it is decompressed, a piece at a time: markup, references and characters
+// split across pieces read whole, and whatever is not well-formed XML is refused with its line.
+TEST(KanjiDic, ReadsAPieceAtATimeAndRefusesMalformedXml) {
+    TempFolder folder;
+    // Past several pieces, so that the later characters straddle their ends at some byte.
+    std::string padded = "<?xml version='1.0' encoding='utf-8'?>\n<!DOCTYPE kanjidic2 [\n"
+                         "<!-- brackets ] and > in a comment -->\n<!ATTLIST x y CDATA \"]>\">\n]>\n"
+                         "<kanjidic2>\n<!--" +
+                         std::string(200000, '-').replace(0, 2, "x ") + "-->\n";
+    for (int i = 0; i < 3000; ++i)
+        padded += character("山", "<freq>1</freq>",
+                            "<reading r_type='ja_on'>サン</reading>"
+                            "<meaning>mountain &amp; hill&#x21;</meaning>");
+    writeGzip(folder / "padded.xml.gz", padded + "</kanjidic2>\n");
+    const std::vector<Kanji> read = readKanjidic(folder / "padded.xml.gz");
+    ASSERT_EQ(read.size(), 3000u);
+    for (const Kanji& kanji : read) {
+        ASSERT_EQ(kanji.literal, "山");
+        ASSERT_EQ(kanji.on, QStringList{"サン"});
+        ASSERT_EQ(kanji.meanings.at("en"), QStringList{"mountain & hill!"});
+    }
+
+    const std::string head = "<kanjidic2>\n";
+    const struct {
+        std::string text;
+        std::string reason;
+    } cases[] = {
+        {head + "<character><literal>山</character>", "line 2: Opening and ending tag mismatch."},
+        {head + "<meaning>a &nbsp; b</meaning>", "line 2: Entity 'nbsp' not declared."},
+        {head + "\n<reading r_type=ja_on>サン</reading>",
+         "line 3: Expected a quoted attribute value."},
+        {head + "<literal>\xE5\xB1</literal>", "line 2: Encountered incorrectly encoded content."},
+        {head + "<literal>山<b/></literal>", "line 2: Expected character data."},
+        {head + "</kanjidic2><character/>", "line 2: Extra content at end of document."},
+        {"<?xml version='1.0' encoding='Shift_JIS'?><kanjidic2/>",
+         "line 1: the text is not in UTF-8"},
+    };
+    for (const auto& c : cases) {
+        writeGzip(folder / "bad.xml.gz", c.text);
+        try {
+            readKanjidic(folder / "bad.xml.gz");
+            ADD_FAILURE() << "no error for " << c.text;
+        } catch (const std::runtime_error& error) {
+            EXPECT_EQ(std::string(error.what()),
+                      "Cannot read KANJIDIC2: " + folder / "bad.xml.gz" + ": " + c.reason +
+                          ". Debian's kanjidic-xml package installs it.");
+        }
+    }
+}
+
 // Debian 12's kanjidic-xml, as installed by tools/setup-debian.sh.
 TEST(KanjiDic, DebianFirstRanksInEachForm) {
     const std::vector<Kanji> kanjidic = readKanjidic();

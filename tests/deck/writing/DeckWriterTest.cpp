@@ -323,18 +323,45 @@ QImage whiteCard() {
     return image;
 }
 
+// Images read from a package wait in their jobs until drawn: they are drawn ahead only while
+// what they hold stays under a few megabytes, so a package's memory is bounded by its largest
+// entry, while small inputs still go 64 ahead.
+TEST(DeckWriter, PicturesHoldingMuchInputAreWrittenBeforeMoreAreRead) {
+    TempFolder folder;
+    const auto picture = [] { return DrawJob([] { return Drawing(whiteCard()); }); };
+    DeckWriter writer(folder.path(), WriteOptions{false, true});
+    const std::size_t small = 1000, large = std::size_t(3) << 20;
+    for (int i = 0; i < 10; ++i)
+        writer.add("small", "s" + std::to_string(i), picture, {}, &small);
+    EXPECT_TRUE(folder.listingOrder().empty()) << "small inputs were not drawn ahead";
+    writer.add("large", "a", picture, {}, &large);
+    writer.add("large", "b", picture, {}, &large);
+    EXPECT_TRUE(folder.exists("11.a.bmp")) << "two large inputs were held at once";
+    EXPECT_FALSE(folder.exists("12.b.bmp"));
+    EXPECT_EQ(writer.finish(), 0);
+    EXPECT_TRUE(folder.exists("12.b.bmp"));
+}
+
 // A full disk fails every picture after it alike: the run stops at the first, says once how far
-// it got, and leaves no temporary.
+// it got, and leaves no temporary. Pictures are written on the drawing threads in any order, so
+// the disk fills by the picture: each carries its number in its bottom-left pixel, which is the
+// first a bitmap stores.
 TEST(DeckWriter, AFullDiskStopsTheRunWithOneMessage) {
     TempFolder folder;
     SystemCalls calls = SystemCalls::real();
-    int files = 0;
-    calls.write = [&](int fd, const void* data, std::size_t size) -> ssize_t {
-        if (++files > 3) {
+    constexpr std::size_t kFirstPixel = 54; // after the headers, blue, green, red
+    calls.write = [](int fd, const void* data, std::size_t size) -> ssize_t {
+        if (size > kFirstPixel + 2 &&
+            static_cast<const unsigned char*>(data)[kFirstPixel + 2] >= 3) {
             errno = ENOSPC;
             return -1;
         }
         return ::write(fd, data, size);
+    };
+    const auto numbered = [](int i) {
+        QImage image = whiteCard();
+        image.setPixel(0, kPictureHeight - 1, qRgb(i, 0, 0));
+        return image;
     };
     testing::internal::CaptureStderr();
     int status = 0;
@@ -342,7 +369,7 @@ TEST(DeckWriter, AFullDiskStopsTheRunWithOneMessage) {
         DeckWriter writer(folder.path(), WriteOptions{false, true}, calls);
         for (int i = 0; i < 50; ++i)
             writer.add("line " + std::to_string(i), "w" + std::to_string(i),
-                       [] { return DrawJob([] { return Drawing(whiteCard()); }); });
+                       [&] { return DrawJob([numbered, i] { return Drawing(numbered(i)); }); });
         writer.refuse("line 50", "", "the answer is empty");
         status = writer.finish();
     }
