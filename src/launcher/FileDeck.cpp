@@ -252,7 +252,9 @@ Run make(const std::string& deckTool, const QStringList& arguments, const fs::pa
     QObject::connect(&process, &QProcess::errorOccurred, &loop, &QEventLoop::quit);
     QObject::connect(&process, &QProcess::readyReadStandardOutput, &loop, [&] {
         while (!asked && process.canReadLine()) {
-            const std::string line = process.readLine().trimmed().toStdString();
+            QByteArray read = process.readLine();
+            read.chop(read.endsWith('\n') ? 1 : 0); // a name may end in blanks
+            const std::string line = read.toStdString();
             const std::size_t tab = line.find('\t');
             const std::string word = line.substr(0, tab);
             const std::string rest = tab == std::string::npos ? "" : line.substr(tab + 1);
