@@ -82,7 +82,7 @@ DeckWindow::DeckWindow(std::string bundled, std::string installed, std::string d
     QPushButton* remove =
         buttons->addButton(QStringLiteral("&Delete"), QDialogButtonBox::ActionRole);
     buttons->addButton(QDialogButtonBox::Close);
-    open->setToolTip(QStringLiteral("Open a deck file (Ctrl+O)"));
+    open->setToolTip(QStringLiteral("Open a deck file, or another deck of a package (Ctrl+O)"));
     openFolder->setToolTip(QStringLiteral("Play a folder of pictures (Ctrl+Shift+O)"));
     remove->setToolTip(QStringLiteral("Remove the deck from the list (Delete)"));
     play->setDefault(true);

@@ -31,6 +31,7 @@
 #include <QProgressBar>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QStyle>
 #include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -238,6 +239,9 @@ Run make(const std::string& deckTool, const QStringList& arguments, const fs::pa
             bar->setAccessibleName(QStringLiteral("Pictures made"));
         announcer = new Announcer(progress.get());
         quartersTold = 0;
+        // The summary's Close icon is loaded (its theme, the image readers) while the deck is
+        // made, not after.
+        (void)QApplication::style()->standardIcon(QStyle::SP_DialogCloseButton).pixmap(16);
         progress->setMinimumDuration(500);
         progress->setAutoClose(false);
         progress->setAutoReset(false);
@@ -509,7 +513,7 @@ namespace {
 // A made deck, played as it is or, when its file changed, with the file's new pictures added.
 std::string updated(const DeckEntry& made, const std::string& file, const Stamp& stamp,
                     const std::string& deckTool, QWidget* parent) {
-    const std::string folder = made.folder;
+    std::string folder = made.folder;
     if (made.sourceSize == stamp.size && made.sourceTime == stamp.time)
         return folder;
     const QString fileName = QString::fromStdString(fs::path(file).filename().string());
@@ -545,6 +549,24 @@ std::string updated(const DeckEntry& made, const std::string& file, const Stamp&
 }
 
 } // namespace
+
+std::string unchangedDeckFor(const std::string& given) {
+    try {
+        const std::string file = canonical(given).string();
+        if (!isDeckFile(file))
+            return {};
+        const Stamp stamp = stampOf(file);
+        const DeckList list = DeckList::load();
+        const DeckEntry* last = list.madeFrom(file);
+        std::error_code error;
+        if (last && last->sourceSize == stamp.size && last->sourceTime == stamp.time &&
+            fs::is_directory(last->folder, error))
+            return last->folder;
+    } catch (const QuizError&) {
+        // deckFor says what is wrong, in a window
+    }
+    return {};
+}
 
 std::string deckFor(const std::string& given, const std::string& deckTool, QWidget* parent,
                     bool askAgain) {

@@ -23,6 +23,10 @@ bool isDeckFile(const std::string& path);
 std::string deckFor(const std::string& given, const std::string& deckTool, QWidget* parent,
                     bool askAgain = false);
 
+// The deck of `given` played last, when the file has not changed since it was made: what
+// deckFor would play at once, found without a window. Empty otherwise.
+std::string unchangedDeckFor(const std::string& given);
+
 // Makes a ready deck: quorvals-deck `command` (its folder is added), with the progress and the
 // summary as for a file, in madeDecksFolder() under `name` and a key of the command; the same
 // choices again give the same deck at once. `description` names it in the deck window. The

@@ -3,7 +3,8 @@
 # decks is opened by its file:// URI, one deck chosen, the progress and the summary seen and the
 # quiz reached on the made deck; reopened, the same deck plays at once with its scores; the
 # package gains notes, and only their pictures are added; a making cancelled midway leaves
-# nothing; the deck window's counts are those of quorvals-deck status.
+# nothing; the deck window's counts are those of quorvals-deck status; Open… in the deck window
+# asks again, for another deck of the package.
 #   launcher_under_xvfb.sh BUILD_DIR
 set -euo pipefail
 build=$(realpath "$1")
@@ -122,3 +123,33 @@ words=$(readlink "/proc/${pids[-1]}/cwd")
 [ "$(ls "$words" | sort | tr '\n' ' ')" = "1.sun.bmp 2.moon.bmp 3.fire.bmp 4.earth.bmp " ] ||
     fail "the word list made: $(ls "$words")"
 echo "a word list is made and played, its refused line left out"
+kill "${pids[-1]}"
+
+# Another deck of the package: Open… in the deck window asks again, and French is made beside
+# Spanish; asked once more, Spanish (marked made) plays at once with its scores.
+open_package() {
+    "$play" >"$work/play.log" 2>&1 &
+    pids+=($!)
+    wait_window "Quorvals"
+    keys ctrl+o
+    wait_window "Open a Deck File"
+    xdotool windowfocus --sync "$found"
+    xdotool type --delay 20 "$package"
+    xdotool key Return
+    wait_window "Choose a Deck"
+}
+open_package
+keys Home Return
+wait_window "Deck Made"
+keys Return
+start_quiz_window
+french=$(readlink "/proc/${pids[-1]}/cwd")
+[ "$french" != "$deck" ] || fail "Open… of the package played its Spanish deck without asking"
+[ "$(ls "$french" | grep -c '\.bmp$')" -eq 5 ] || fail "the French deck made: $(ls "$french")"
+kill "${pids[-1]}"
+open_package
+keys Home Down Return
+start_quiz_window
+[ "$(readlink "/proc/${pids[-1]}/cwd")" = "$deck" ] || fail "choosing the made Spanish deck plays another"
+grep -q '^1\.answer 1\.bmp=2' "$deck/scores.txt" || fail "the Spanish deck lost its scores"
+echo "Open… of the package again chose French beside Spanish, and the made Spanish played as it was"

@@ -467,17 +467,17 @@ QString deckNameOf(const std::string& printed) {
     return QString::fromStdString(name);
 }
 
-int makeAnkiDeck(const AnkiRequest& given) {
+int makeAnkiDeck(const AnkiRequest& request) {
     // The whole package is read and checked before DIR is touched.
-    const std::unique_ptr<AnkiPackage> package = openPackage(given.package);
-    AnkiRequest request = given;
+    const std::unique_ptr<AnkiPackage> package = openPackage(request.package);
+    AnkiRequest chosen = request;
     if (request.choose) {
         const std::optional<QString> deck = chooseDeck(*package, request.package);
         if (!deck)
             return kNothingChosen;
-        request.deck = *deck;
+        chosen.deck = *deck;
     }
-    const std::vector<CardPlan> plans = planCards(*package, request);
+    const std::vector<CardPlan> plans = planCards(*package, chosen);
     if (request.choose) {
         std::printf("making\t%zu\n", plans.size());
         std::fflush(stdout);
