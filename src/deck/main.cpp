@@ -58,6 +58,12 @@ DIR; DIR is created when missing; nothing is overwritten and scores.txt is never
                         card's front field drawn as words draws it, or its image as pictures
                         does; its back field the answer; each cloze deletion its own picture
       --deck NAME       only that deck and its subdecks
+      --choose          print the package's decks on standard output, a line
+                        "deck<TAB>CARDS<TAB>NAME" each (CARDS with its subdecks'; in NAME
+                        "\" is "\\" and a control character \xHH); when several hold cards,
+                        print "choose" and read a NAME on standard input (an empty line or
+                        none: nothing is made, exit status 3); then print "making<TAB>N" and
+                        make that deck's N pictures
       --fields A,B      the picture side and the answer: fields by name or number (one
                         picture for each note)
       --font FAMILY     as for words
@@ -124,7 +130,8 @@ Examples:
   quorvals-deck check ~/decks/animals
   quorvals-deck status --sheet progress.png ~/decks/animals
 
-Exit status: 0 done, 1 something refused (or check found a problem), 2 bad usage or input.
+Exit status: 0 done, 1 something refused (or check found a problem), 2 bad usage or input,
+3 no deck chosen (anki --choose).
 --version shows the version, --help this text.
 Every subcommand, option, answer rule and data source, with its licence, is in the guide:
   @GUIDE@
@@ -275,8 +282,11 @@ int runPictures(int argc, char** argv) {
 
 int runAnki(int argc, char** argv) {
     std::set<std::string> flags = kWriteFlags;
-    flags.insert("--list");
+    flags.insert({"--list", "--choose"});
     const Arguments arguments = parse(argc, argv, {"--deck", "--fields", "--font"}, flags);
+    if (arguments.flags.count("--choose") &&
+        (arguments.flags.count("--list") || arguments.values.count("--deck")))
+        throw UsageError("anki --choose asks for the deck: it takes neither --deck nor --list");
     if (arguments.flags.count("--list")) {
         if (arguments.positional.size() != 1)
             throw UsageError("anki --list needs a PACKAGE");
@@ -295,7 +305,8 @@ int runAnki(int argc, char** argv) {
     }
     return makeAnkiDeck({arguments.positional[0], QString::fromStdString(arguments.value("--deck")),
                          fields, QString::fromStdString(arguments.value("--font")),
-                         arguments.positional[1], writeOptions(arguments)});
+                         arguments.positional[1], writeOptions(arguments),
+                         arguments.flags.count("--choose") > 0});
 }
 
 int runChinese(int argc, char** argv) {

@@ -1,5 +1,6 @@
 #include "DeckWindow.h"
 
+#include "Announcer.h"
 #include "ErrorBox.h"
 #include "FileDeck.h"
 #include "NewDeckDialog.h"
@@ -61,6 +62,9 @@ DeckWindow::DeckWindow(std::string bundled, std::string installed, std::string d
     FList->setUniformRowHeights(true);
     FList->setAllColumnsShowFocus(true);
     FList->setAccessibleName(QStringLiteral("Your decks"));
+    FList->setAccessibleDescription(
+        QStringLiteral("Each deck with its pictures: learned, in progress and not yet learned"));
+    FAnnouncer = new Announcer(this);
     FList->header()->setStretchLastSection(false);
     FList->header()->setSectionResizeMode(Name, QHeaderView::Stretch);
     for (int column = Pictures; column < Columns; ++column)
@@ -78,7 +82,7 @@ DeckWindow::DeckWindow(std::string bundled, std::string installed, std::string d
     QPushButton* remove =
         buttons->addButton(QStringLiteral("&Delete"), QDialogButtonBox::ActionRole);
     buttons->addButton(QDialogButtonBox::Close);
-    open->setToolTip(QStringLiteral("Open a deck file (Ctrl+O)"));
+    open->setToolTip(QStringLiteral("Open a deck file, or another deck of a package (Ctrl+O)"));
     openFolder->setToolTip(QStringLiteral("Play a folder of pictures (Ctrl+Shift+O)"));
     remove->setToolTip(QStringLiteral("Remove the deck from the list (Delete)"));
     play->setDefault(true);
@@ -160,7 +164,8 @@ void DeckWindow::openFile() {
             "Deck files (*.apkg *.colpkg *.cards *.kvtml *.txt *.tsv *.csv);;All files (*)"));
     if (file.isEmpty())
         return;
-    playMade([&] { return FileDeck::deckFor(file.toStdString(), FDeckTool, this); });
+    // A package of several decks asks again, so that another of its decks can be made.
+    playMade([&] { return FileDeck::deckFor(file.toStdString(), FDeckTool, this, true); });
 }
 
 void DeckWindow::playMade(const std::function<std::string()>& make) {
@@ -201,6 +206,8 @@ void DeckWindow::deleteSelected() {
     DeckList decks = DeckList::load();
     DeckEntry entry = decks.entryFor(folder, folder == FBundled ? DeckEntry::Kind::Bundled
                                                                 : DeckEntry::Kind::Folder);
+    QString told = QStringLiteral("Took \"%1\" off the list; its folder is left as it is.")
+                       .arg(item->text(Name));
     try {
         if (entry.ownCopy() && fs::exists(folder)) {
             const QString question =
@@ -218,17 +225,21 @@ void DeckWindow::deleteSelected() {
             fs::remove_all(folder, error);
             if (error)
                 throw QuizError("Cannot delete folder \"" + folder + "\". " + error.message());
+            told = QStringLiteral("Deleted the deck \"%1\" with its scores.").arg(item->text(Name));
         }
         // A folder of the learner's own only leaves the list.
         decks.remove(folder);
         decks.save();
     } catch (const QuizError& error) {
         ErrorBox::show(this, QString::fromStdString(error.what()));
+        told.clear();
     }
     const int row = FList->indexOfTopLevelItem(item);
     refresh();
     if (FList->topLevelItemCount() > 0)
         FList->setCurrentItem(FList->topLevelItem(std::min(row, FList->topLevelItemCount() - 1)));
+    if (!told.isEmpty())
+        FAnnouncer->announce(told);
 }
 
 } // namespace quorvals

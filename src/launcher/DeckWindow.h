@@ -10,6 +10,8 @@ class QTreeWidget;
 
 namespace quorvals {
 
+class Announcer;
+
 // The learner's decks, most recently played first, each with its pictures and where they stand.
 // Accepted with the folder to play in folder().
 class DeckWindow : public QDialog {
@@ -42,6 +44,7 @@ private:
     std::string FDeckTool;
     std::string FFolder;
     QTreeWidget* FList = nullptr;
+    Announcer* FAnnouncer = nullptr;
 };
 
 } // namespace quorvals

@@ -1,7 +1,8 @@
 #include "FileDeck.h"
 
-#include "AnkiPackage.h"
+#include "Announcer.h"
 #include "cards/AnswerRules.h"
+#include "commands/AnkiCommand.h"
 #include "DeckList.h"
 #include "PictureRules.h"
 #include "QuizError.h"
@@ -11,10 +12,12 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <dirent.h>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <map>
+#include <memory>
 #include <QApplication>
 #include <QClipboard>
 #include <QDialog>
@@ -25,11 +28,14 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QProcess>
+#include <QProgressBar>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QStyle>
 #include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <set>
 #include <sstream>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -91,127 +97,228 @@ std::string folderName(std::string name) {
     return name.empty() ? "deck" : name;
 }
 
-// The package's decks as Anki shows them: a tree by "::", each with the cards in it and its
-// subdecks. The learner's choice, or nullopt when they cancelled; empty for every deck.
-// `total` is set to the chosen deck's cards.
-std::optional<std::string> chooseDeck(const std::string& file, int& total, QWidget* parent) {
-    std::unique_ptr<AnkiPackage> package;
-    try {
-        package = std::make_unique<AnkiPackage>(file);
-    } catch (const AnkiError& error) {
-        throw QuizError(fs::path(file).filename().string() + ": " + error.what());
-    }
-    const AnkiCollection& collection = package->collection();
-    std::map<long long, int> own;
-    for (const AnkiCard& card : collection.cards)
-        ++own[card.deckId];
-    std::map<QString, int> counts; // by full name, with the subdecks'
-    for (const AnkiDeck& deck : collection.decks) {
-        const QStringList parts = deck.name.split(QStringLiteral("::"));
-        for (int i = 1; i <= parts.size(); ++i)
-            counts[parts.mid(0, i).join(QStringLiteral("::"))] += own[deck.id];
-    }
-    std::erase_if(counts, [](const auto& entry) { return entry.second == 0; });
-    total = int(collection.cards.size());
-    const auto holding =
-        std::count_if(own.begin(), own.end(), [](const auto& deck) { return deck.second > 0; });
-    if (holding <= 1)
-        return std::string(); // one deck, or none: quorvals-deck says what is wrong
+// A deck of a package's tree as quorvals-deck anki --choose prints it.
+struct TreeDeck {
+    std::string printed; // the name as printed, which names it in the answer
+    QString name;        // its own
+    int cards = 0;       // with its subdecks'
+};
 
+struct Choice {
+    enum class Kind { Cancel, Make, Made };
+    Kind kind = Kind::Cancel;
+    const TreeDeck* deck = nullptr;
+};
+
+using Chooser = std::function<Choice(const std::vector<TreeDeck>&)>;
+
+// The package's decks as Anki shows them: a tree by "::", each with the cards in it and its
+// subdecks; those in `made` are marked, and choosing one plays it.
+Choice chooseDeck(const std::vector<TreeDeck>& decks, const std::set<QString>& made,
+                  const QString& fileName, QWidget* parent) {
     QDialog dialog(parent);
     dialog.setWindowTitle(QStringLiteral("Choose a Deck"));
     auto* layout = new QVBoxLayout(&dialog);
-    auto* label =
-        new QLabel(QStringLiteral("\"%1\" holds several decks. Which one do you want to learn?")
-                       .arg(QString::fromStdString(fs::path(file).filename().string())));
+    QString question =
+        QStringLiteral("\"%1\" holds several decks. Which one do you want to learn?").arg(fileName);
+    if (!made.empty())
+        question +=
+            QStringLiteral(" Those marked \"made\" are among your decks, with your scores.");
+    auto* label = new QLabel(question);
     label->setWordWrap(true);
     layout->addWidget(label);
     auto* tree = new QTreeWidget;
-    tree->setColumnCount(2);
-    tree->setHeaderLabels({QStringLiteral("Deck"), QStringLiteral("Cards")});
+    tree->setColumnCount(made.empty() ? 2 : 3);
+    tree->setHeaderLabels(
+        {QStringLiteral("Deck"), QStringLiteral("Cards"), QStringLiteral("Your deck")});
     tree->setAccessibleName(QStringLiteral("Decks"));
+    tree->setAccessibleDescription(QStringLiteral("The package's decks, with their cards"));
+    tree->setAllColumnsShowFocus(true);
+    tree->header()->setStretchLastSection(false);
     tree->header()->setSectionResizeMode(0, QHeaderView::Stretch);
-    tree->header()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
+    for (int column = 1; column < tree->columnCount(); ++column)
+        tree->header()->setSectionResizeMode(column, QHeaderView::ResizeToContents);
     label->setBuddy(tree);
     std::map<QString, QTreeWidgetItem*> items;
-    for (const auto& [name, count] : counts) { // parents sort before their subdecks
+    for (std::size_t i = 0; i < decks.size(); ++i) { // parents come before their subdecks
+        const QString& name = decks[i].name;
         const int cut = int(name.lastIndexOf(QStringLiteral("::")));
         const QString shown = cut < 0 ? name : name.mid(cut + 2);
         const auto parentItem = cut < 0 ? items.end() : items.find(name.left(cut));
         auto* item = parentItem == items.end() ? new QTreeWidgetItem(tree)
                                                : new QTreeWidgetItem(parentItem->second);
         item->setText(0, shown);
-        item->setText(1, QString::number(count));
+        item->setText(1, QString::number(decks[i].cards));
         item->setTextAlignment(1, Qt::AlignRight | Qt::AlignVCenter);
-        item->setData(0, Qt::UserRole, name);
+        if (made.count(name))
+            item->setText(2, QStringLiteral("made"));
+        item->setData(0, Qt::UserRole, qulonglong(i));
         items[name] = item;
     }
     tree->expandAll();
     tree->setCurrentItem(tree->topLevelItem(0));
     layout->addWidget(tree);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
-    buttons->button(QDialogButtonBox::Ok)->setText(QStringLiteral("Make Deck"));
+    QPushButton* ok = buttons->button(QDialogButtonBox::Ok);
+    const auto chosen = [&]() -> const TreeDeck* {
+        const QTreeWidgetItem* item = tree->currentItem();
+        return item ? &decks[item->data(0, Qt::UserRole).toULongLong()] : nullptr;
+    };
+    const auto nameTheButton = [&] {
+        const TreeDeck* deck = chosen();
+        ok->setText(deck && made.count(deck->name) ? QStringLiteral("Play")
+                                                   : QStringLiteral("Make Deck"));
+    };
+    nameTheButton();
+    QObject::connect(tree, &QTreeWidget::currentItemChanged, &dialog, nameTheButton);
     layout->addWidget(buttons);
     QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
     QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
     QObject::connect(tree, &QTreeWidget::itemActivated, &dialog, &QDialog::accept);
     dialog.resize(dialog.sizeHint().expandedTo(QSize(420, 320)));
-    if (dialog.exec() != QDialog::Accepted || !tree->currentItem())
-        return std::nullopt;
-    total = tree->currentItem()->text(1).toInt();
-    return tree->currentItem()->data(0, Qt::UserRole).toString().toStdString();
+    if (dialog.exec() != QDialog::Accepted || !chosen())
+        return {};
+    return {made.count(chosen()->name) ? Choice::Kind::Made : Choice::Kind::Make, chosen()};
 }
 
+// Pictures made so far in a folder being made: names read, nothing stat'ed.
 int picturesIn(const fs::path& folder) {
     int count = 0;
-    std::error_code error;
-    for (fs::directory_iterator entries(folder, error), end; !error && entries != end;
-         entries.increment(error))
-        count += entries->path().extension() == ".bmp";
+    if (DIR* listing = ::opendir(folder.c_str())) {
+        while (const dirent* entry = ::readdir(listing)) {
+            const std::size_t length = std::strlen(entry->d_name);
+            count += length > 4 && std::strcmp(entry->d_name + length - 4, ".bmp") == 0;
+        }
+        ::closedir(listing);
+    }
     return count;
 }
 
 struct Run {
     bool cancelled = false;
     int made = 0;
-    QString messages; // what quorvals-deck said of refusals and warnings
+    QString messages;          // what quorvals-deck said of refusals and warnings
+    QString deck;              // the deck chosen, with its own name; empty for all
+    bool chosenIsMade = false; // the deck chosen is among the learner's: nothing was made
 };
 
 // Runs quorvals-deck into `out`, with a progress window once it takes more than half a second.
+// With a chooser, the command is anki --choose: the chooser answers its question.
 Run make(const std::string& deckTool, const QStringList& arguments, const fs::path& out, int total,
-         const QString& title, QWidget* parent) {
+         const QString& title, QWidget* parent, const Chooser& chooser = {}) {
     QProcess process;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     process.setProcessEnvironment(environment);
     process.setProgram(QString::fromStdString(deckTool));
     process.setArguments(arguments);
-    process.setStandardOutputFile(QProcess::nullDevice());
-    QProgressDialog progress(title, QStringLiteral("Cancel"), 0, total > 0 ? total : 0, parent);
-    progress.setWindowTitle(QStringLiteral("Making a Deck"));
-    progress.setAccessibleName(QStringLiteral("Making a deck"));
-    progress.setMinimumDuration(500);
-    progress.setAutoClose(false);
-    progress.setAutoReset(false);
-    progress.setValue(0);
+    if (!chooser)
+        process.setStandardOutputFile(QProcess::nullDevice());
 
     Run run;
     QEventLoop loop;
+    bool asked = false; // the question is read and not answered yet
+    std::vector<TreeDeck> tree;
+    std::unique_ptr<QProgressDialog> progress;
+    Announcer* announcer = nullptr;
+    int quartersTold = 0;
+    QTimer ticks;
+    QObject::connect(&ticks, &QTimer::timeout, &loop, [&] {
+        if (!progress || total <= 0)
+            return;
+        const int made = std::min(picturesIn(out), total - 1);
+        progress->setValue(made);
+        // A screen reader is told each quarter, not each tick.
+        if (const int quarters = int(4LL * made / total);
+            progress->isVisible() && quarters > quartersTold) {
+            quartersTold = quarters;
+            announcer->announce(QStringLiteral("%1 of %2 pictures made").arg(made).arg(total));
+        }
+    });
+    const auto showProgress = [&] {
+        if (progress)
+            return;
+        progress = std::make_unique<QProgressDialog>(title, QStringLiteral("Cancel"), 0,
+                                                     std::max(total, 0), parent);
+        progress->setWindowTitle(QStringLiteral("Making a Deck"));
+        progress->setAccessibleName(QStringLiteral("Making a deck"));
+        if (auto* bar = progress->findChild<QProgressBar*>())
+            bar->setAccessibleName(QStringLiteral("Pictures made"));
+        announcer = new Announcer(progress.get());
+        quartersTold = 0;
+        // The summary's Close icon is loaded (its theme, the image readers) while the deck is
+        // made, not after.
+        (void)QApplication::style()->standardIcon(QStyle::SP_DialogCloseButton).pixmap(16);
+        progress->setMinimumDuration(500);
+        progress->setAutoClose(false);
+        progress->setAutoReset(false);
+        progress->setValue(0);
+        QObject::connect(progress.get(), &QProgressDialog::canceled, &loop, [&] {
+            run.cancelled = true;
+            process.kill();
+        });
+        ticks.start(200);
+    };
     QObject::connect(&process, &QProcess::finished, &loop, &QEventLoop::quit);
     QObject::connect(&process, &QProcess::errorOccurred, &loop, &QEventLoop::quit);
-    QObject::connect(&progress, &QProgressDialog::canceled, &loop, [&] {
-        run.cancelled = true;
-        process.kill();
+    QObject::connect(&process, &QProcess::readyReadStandardOutput, &loop, [&] {
+        while (!asked && process.canReadLine()) {
+            QByteArray read = process.readLine();
+            read.chop(read.endsWith('\n') ? 1 : 0); // a name may end in blanks
+            const std::string line = read.toStdString();
+            const std::size_t tab = line.find('\t');
+            const std::string word = line.substr(0, tab);
+            const std::string rest = tab == std::string::npos ? "" : line.substr(tab + 1);
+            const std::size_t nameTab = rest.find('\t');
+            if (word == "deck" && nameTab != std::string::npos) {
+                TreeDeck deck{rest.substr(nameTab + 1), {}, std::atoi(rest.c_str())};
+                deck.name = deckNameOf(deck.printed);
+                tree.push_back(std::move(deck));
+            } else if (word == "choose") {
+                asked = true;
+                loop.quit();
+            } else if (word == "making") {
+                total = std::atoi(rest.c_str());
+                showProgress();
+                progress->setMaximum(std::max(total, 0));
+            }
+        }
     });
-    QTimer ticks;
-    QObject::connect(&ticks, &QTimer::timeout, &progress, [&] {
-        const int made = picturesIn(out);
-        progress.setValue(total > 0 ? std::min(made, total - 1) : 0);
-    });
-    ticks.start(100);
     process.start();
-    if (process.waitForStarted(-1))
-        loop.exec();
+    const bool started = process.waitForStarted(-1);
+    if (!chooser)
+        showProgress();
+    else // while the package is read
+        QTimer::singleShot(500, &loop, [&] {
+            if (!asked)
+                showProgress();
+        });
+    while (started && process.state() != QProcess::NotRunning) {
+        if (!asked)
+            loop.exec();
+        if (!asked)
+            break;
+        progress.reset();
+        ticks.stop();
+        const Choice choice = chooser(tree);
+        asked = false;
+        if (choice.kind != Choice::Kind::Make) {
+            run.cancelled = true;
+            run.chosenIsMade = choice.kind == Choice::Kind::Made;
+            if (choice.deck)
+                run.deck = choice.deck->name;
+            process.write("\n");
+            process.closeWriteChannel();
+            if (!process.waitForFinished(5000))
+                process.kill();
+            break;
+        }
+        run.deck = choice.deck->name;
+        total = choice.deck->cards;
+        process.write(QByteArray::fromStdString(choice.deck->printed + '\n'));
+        process.closeWriteChannel();
+        showProgress();
+    }
     ticks.stop();
     if (process.state() != QProcess::NotRunning)
         process.waitForFinished(-1);
@@ -237,6 +344,10 @@ bool showSummary(const QString& text, const QString& messages, QWidget* parent) 
     auto* label = new QLabel(text);
     label->setWordWrap(true);
     label->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    // Wrapped text would otherwise be given the narrow width a label picks for itself.
+    constexpr int kLineCharacters = 60;
+    label->setMinimumWidth(label->fontMetrics().averageCharWidth() * kLineCharacters);
+    label->setAccessibleName(QStringLiteral("What was made"));
     layout->addWidget(label);
     auto* buttons = new QDialogButtonBox;
     QPushButton* play = buttons->addButton(QStringLiteral("Play"), QDialogButtonBox::AcceptRole);
@@ -260,6 +371,9 @@ bool showSummary(const QString& text, const QString& messages, QWidget* parent) 
     play->setFocus();
     QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
     QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    // The focus is on Play, so a screen reader would read the button and not what was made.
+    auto* announcer = new Announcer(&dialog);
+    QTimer::singleShot(0, &dialog, [announcer, text] { announcer->announce(text); });
     return dialog.exec() == QDialog::Accepted;
 }
 
@@ -401,85 +515,123 @@ bool isDeckFile(const std::string& path) {
     return false;
 }
 
-std::string deckFor(const std::string& given, const std::string& deckTool, QWidget* parent) {
+namespace {
+
+// A made deck, played as it is or, when its file changed, with the file's new pictures added.
+std::string updated(const DeckEntry& made, const std::string& file, const Stamp& stamp,
+                    const std::string& deckTool, QWidget* parent) {
+    std::string folder = made.folder;
+    if (made.sourceSize == stamp.size && made.sourceTime == stamp.time)
+        return folder;
+    const QString fileName = QString::fromStdString(fs::path(file).filename().string());
+    QStringList arguments{commandFor(file)};
+    if (isPackage(file)) {
+        if (!made.sourceDeck.empty())
+            arguments << QStringLiteral("--deck") << QString::fromStdString(made.sourceDeck);
+    }
+    const TemporaryFolder temporary(madeDecksFolder());
+    const fs::path out = temporary.path() / "deck";
+    arguments << QStringLiteral("--") << QString::fromStdString(file)
+              << QString::fromStdString(out.string());
+    const Run run = make(deckTool, arguments, out, 0,
+                         QStringLiteral("Looking for new cards in \"%1\"…").arg(fileName), parent);
+    if (run.cancelled)
+        return folder; // the deck as it was
+    const int added = addNewPictures(out, folder);
+    DeckList list = DeckList::load();
+    DeckEntry& entry = list.entryFor(folder, DeckEntry::Kind::Made);
+    entry.sourceSize = stamp.size;
+    entry.sourceTime = stamp.time;
+    list.save();
+    if (added > 0) {
+        QMessageBox box(QMessageBox::Information, QStringLiteral("New Cards"),
+                        QStringLiteral("\"%1\" has changed: %2 added to your deck.")
+                            .arg(fileName, plural(added, "new picture", "new pictures")),
+                        QMessageBox::Ok, parent);
+        box.setTextFormat(Qt::PlainText);
+        box.exec();
+    }
+    return folder;
+}
+
+} // namespace
+
+std::string unchangedDeckFor(const std::string& given) {
+    try {
+        const std::string file = canonical(given).string();
+        if (!isDeckFile(file))
+            return {};
+        const Stamp stamp = stampOf(file);
+        const DeckList list = DeckList::load();
+        const DeckEntry* last = list.madeFrom(file);
+        std::error_code error;
+        if (last && last->sourceSize == stamp.size && last->sourceTime == stamp.time &&
+            fs::is_directory(last->folder, error))
+            return last->folder;
+    } catch (const QuizError&) {
+        // deckFor says what is wrong, in a window
+    }
+    return {};
+}
+
+std::string deckFor(const std::string& given, const std::string& deckTool, QWidget* parent,
+                    bool askAgain) {
     const std::string file = canonical(given).string();
     if (!isDeckFile(file))
         throw QuizError("Quorvals cannot make a deck from \"" + given +
                         "\": it reads Anki packages (.apkg, .colpkg), Mnemosyne exports (.cards), "
                         "KWordQuiz and Parley files (.kvtml) and word lists (.txt, .tsv, .csv).");
     const Stamp stamp = stampOf(file);
-    DeckList list = DeckList::load();
+    const DeckList list = DeckList::load();
     const fs::path decks = madeDecksFolder();
     const QString fileName = QString::fromStdString(fs::path(file).filename().string());
 
-    if (const DeckEntry* made = list.madeFrom(file); made && fs::is_directory(made->folder)) {
-        std::string folder = made->folder;
-        if (made->sourceSize == stamp.size && made->sourceTime == stamp.time)
-            return folder;
-        QStringList arguments{commandFor(file)};
-        if (isPackage(file)) {
-            if (!made->sourceDeck.empty())
-                arguments << QStringLiteral("--deck") << QString::fromStdString(made->sourceDeck);
+    // The decks already made of this file, by the package's deck they were made of.
+    std::map<QString, DeckEntry> made;
+    bool chosenBefore = false; // the file held several decks, and one was chosen
+    for (const DeckEntry& entry : list.entries())
+        if (entry.kind == DeckEntry::Kind::Made && entry.source == file &&
+            fs::is_directory(entry.folder)) {
+            made.emplace(QString::fromStdString(entry.sourceDeck), entry);
+            chosenBefore = chosenBefore || !entry.sourceDeck.empty();
         }
-        const TemporaryFolder temporary(decks);
-        const fs::path out = temporary.path() / "deck";
-        arguments << QStringLiteral("--") << QString::fromStdString(file)
-                  << QString::fromStdString(out.string());
-        const Run run =
-            make(deckTool, arguments, out, 0,
-                 QStringLiteral("Looking for new cards in \"%1\"…").arg(fileName), parent);
-        if (run.cancelled)
-            return folder; // the deck as it was
-        const int added = addNewPictures(out, folder);
-        DeckEntry& entry = list.entryFor(folder, DeckEntry::Kind::Made);
-        entry.sourceSize = stamp.size;
-        entry.sourceTime = stamp.time;
-        list.save();
-        if (added > 0) {
-            QMessageBox box(QMessageBox::Information, QStringLiteral("New Cards"),
-                            QStringLiteral("\"%1\" has changed: %2 added to your deck.")
-                                .arg(fileName, plural(added, "new picture", "new pictures")),
-                            QMessageBox::Ok, parent);
-            box.setTextFormat(Qt::PlainText);
-            box.exec();
-        }
-        return folder;
-    }
-
-    std::string deck;
-    int total = 0;
-    if (isPackage(file)) {
-        const std::optional<std::string> chosen = chooseDeck(file, total, parent);
-        if (!chosen)
-            return {};
-        deck = *chosen;
-    }
-    std::string name = fs::path(file).stem().string();
-    if (!deck.empty())
-        name +=
-            " - " + deck.substr(deck.rfind("::") == std::string::npos ? 0 : deck.rfind("::") + 2);
-    const fs::path folder = decks / (folderName(name) + "-" + keyOf(file + '\n' + deck));
+    if (const DeckEntry* last = list.madeFrom(file);
+        last && fs::is_directory(last->folder) && !(askAgain && chosenBefore && isPackage(file)))
+        return updated(*last, file, stamp, deckTool, parent);
 
     QStringList arguments{commandFor(file)};
+    Chooser chooser;
     if (isPackage(file)) {
-        if (!deck.empty())
-            arguments << QStringLiteral("--deck") << QString::fromStdString(deck);
+        arguments << QStringLiteral("--choose");
+        std::set<QString> madeDecks;
+        for (const auto& entry : made)
+            madeDecks.insert(entry.first);
+        chooser = [madeDecks, fileName, parent](const std::vector<TreeDeck>& tree) {
+            return chooseDeck(tree, madeDecks, fileName, parent);
+        };
     }
     const TemporaryFolder temporary(decks);
     const fs::path out = temporary.path() / "deck";
     arguments << QStringLiteral("--") << QString::fromStdString(file)
               << QString::fromStdString(out.string());
-    const Run run = make(deckTool, arguments, out, total,
-                         QStringLiteral("Making a deck from \"%1\"…").arg(fileName), parent);
+    const Run run =
+        make(deckTool, arguments, out, 0,
+             QStringLiteral("Making a deck from \"%1\"…").arg(fileName), parent, chooser);
+    if (run.chosenIsMade)
+        return updated(made.at(run.deck), file, stamp, deckTool, parent);
     if (run.cancelled)
         return {};
+    const std::string deck = run.deck.toStdString();
+    std::string name = fs::path(file).stem().string();
+    if (!deck.empty())
+        name +=
+            " - " + deck.substr(deck.rfind("::") == std::string::npos ? 0 : deck.rfind("::") + 2);
+    const fs::path folder = decks / (folderName(name) + "-" + keyOf(file + '\n' + deck));
     return placeAndSummarise(
         run, out, folder,
         QStringLiteral("from \"%1\"%2")
             .arg(fileName,
-                 deck.empty()
-                     ? QString()
-                     : QStringLiteral(" (the deck \"%1\")").arg(QString::fromStdString(deck))),
+                 deck.empty() ? QString() : QStringLiteral(" (the deck \"%1\")").arg(run.deck)),
         parent, [&](DeckEntry& entry) {
             entry.source = file;
             entry.sourceDeck = deck;

@@ -16,10 +16,16 @@ namespace FileDeck {
 bool isDeckFile(const std::string& path);
 
 // The deck folder to play for a deck file: made on first use (asking which deck of a package
-// that has several, showing progress and then a summary), and on later uses the same folder at
-// once, with the cards the file gained since added. Empty when the learner cancelled. Throws
-// QuizError with the message for the learner.
-std::string deckFor(const std::string& given, const std::string& deckTool, QWidget* parent);
+// that has several, showing progress and then a summary), and on later uses the deck of it played
+// last at once, with the cards the file gained since added. With `askAgain`, a package of several
+// decks asks again, the decks already made marked, so that another can be made. Empty when the
+// learner cancelled. Throws QuizError with the message for the learner.
+std::string deckFor(const std::string& given, const std::string& deckTool, QWidget* parent,
+                    bool askAgain = false);
+
+// The deck of `given` played last, when the file has not changed since it was made: what
+// deckFor would play at once, found without a window. Empty otherwise.
+std::string unchangedDeckFor(const std::string& given);
 
 // Makes a ready deck: quorvals-deck `command` (its folder is added), with the progress and the
 // summary as for a file, in madeDecksFolder() under `name` and a key of the command; the same

@@ -153,10 +153,15 @@ int run(int& argc, char** argv) {
             if (folder == quorvals::UserDeck::path())
                 folder = installed;
         } else if (!isFolder(folder) && quorvals::FileDeck::isDeckFile(folder)) {
-            startApplication(argc, argv);
-            folder = quorvals::FileDeck::deckFor(folder, deckTool, nullptr);
-            if (folder.empty())
+            // A deck made before of a file unchanged since plays without the toolkit's start-up.
+            std::string made = quorvals::FileDeck::unchangedDeckFor(folder);
+            if (made.empty()) {
+                startApplication(argc, argv);
+                made = quorvals::FileDeck::deckFor(folder, deckTool, nullptr);
+            }
+            if (made.empty())
                 return 0;
+            folder = made;
             kind = quorvals::DeckEntry::Kind::Made;
         } else if (!isFolder(folder) && ::access(folder.c_str(), F_OK) == 0) {
             throw quorvals::QuizError(

@@ -4,7 +4,8 @@
 # quiz reached on the made deck; reopened, the same deck plays at once with its scores; the
 # package gains notes, and only their pictures are added; a making cancelled midway leaves
 # nothing; the deck window's counts are those of quorvals-deck status; a word list and a
-# Mnemosyne export are made and played.
+# Mnemosyne export are made and played; Open… in the deck window asks again, for another deck of
+# the package.
 #   launcher_under_xvfb.sh BUILD_DIR
 set -euo pipefail
 build=$(realpath "$1")
@@ -136,3 +137,33 @@ play_made "$work/animals.cards"
     "1.cat.bmp 2.mouse.bmp 3.maus.bmp 4.horse.bmp 5.pferd.bmp 6.cone.bmp 7.dog.bmp " ] ||
     fail "the .cards export made: $(ls "$made")"
 echo "a Mnemosyne .cards export is made and played"
+kill "${pids[-1]}"
+
+# Another deck of the package: Open… in the deck window asks again, and French is made beside
+# Spanish; asked once more, Spanish (marked made) plays at once with its scores.
+open_package() {
+    "$play" >"$work/play.log" 2>&1 &
+    pids+=($!)
+    wait_window "Quorvals"
+    keys ctrl+o
+    wait_window "Open a Deck File"
+    xdotool windowfocus --sync "$found"
+    xdotool type --delay 20 "$package"
+    xdotool key Return
+    wait_window "Choose a Deck"
+}
+open_package
+keys Home Return
+wait_window "Deck Made"
+keys Return
+start_quiz_window
+french=$(readlink "/proc/${pids[-1]}/cwd")
+[ "$french" != "$deck" ] || fail "Open… of the package played its Spanish deck without asking"
+[ "$(ls "$french" | grep -c '\.bmp$')" -eq 5 ] || fail "the French deck made: $(ls "$french")"
+kill "${pids[-1]}"
+open_package
+keys Home Down Return
+start_quiz_window
+[ "$(readlink "/proc/${pids[-1]}/cwd")" = "$deck" ] || fail "choosing the made Spanish deck plays another"
+grep -q '^1\.answer 1\.bmp=2' "$deck/scores.txt" || fail "the Spanish deck lost its scores"
+echo "Open… of the package again chose French beside Spanish, and the made Spanish played as it was"

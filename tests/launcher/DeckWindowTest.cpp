@@ -4,18 +4,28 @@
 #include "DeckWindow.h"
 
 #include "DeckList.h"
+#include "FileDeck.h"
 #include "NewDeckDialog.h"
 #include "reports/DeckStatus.h"
 #include "TempFolder.h"
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <gtest/gtest.h>
+#include <map>
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QApplication>
 #include <QComboBox>
+#include <QDialogButtonBox>
 #include <QMessageBox>
+#include <qpa/qplatformaccessibility.h>
+#include <qpa/qplatformintegration.h>
+#include <QProcess>
+#include <QPushButton>
 #include <QTest>
+#include <QtGui/private/qguiapplication_p.h>
 #include <QTimer>
 #include <QTreeWidget>
 
@@ -24,6 +34,68 @@ namespace {
 
 namespace fs = std::filesystem;
 using test::TempFolder;
+
+// What a screen reader is told while it lives: the toolkit's accessibility switched on, as a
+// screen reader does, and each notification shown recorded.
+class Announcements {
+public:
+    Announcements() {
+        shown().clear();
+        QAccessible::installUpdateHandler([](QAccessibleEvent* event) {
+            QAccessibleInterface* target = event->accessibleInterface();
+            if (event->type() == QAccessible::ObjectShow &&
+                target->role() == QAccessible::Notification)
+                shown().push_back(target->text(QAccessible::Name));
+        });
+        QGuiApplicationPrivate::platformIntegration()->accessibility()->setActive(true);
+    }
+    ~Announcements() {
+        QGuiApplicationPrivate::platformIntegration()->accessibility()->setActive(false);
+        QAccessible::installUpdateHandler(nullptr);
+    }
+    static std::vector<QString>& shown() {
+        static std::vector<QString> messages;
+        return messages;
+    }
+};
+
+// Answers each modal window as it shows, by its title; records the titles seen.
+class Answers {
+public:
+    explicit Answers(std::map<QString, std::function<void(QWidget*)>> byTitle)
+        : FByTitle(std::move(byTitle)) {
+        FTimer.callOnTimeout([this] {
+            QWidget* window = QApplication::activeModalWidget();
+            if (!window || !window->isVisible() || window == FAnswering)
+                return;
+            const auto found = FByTitle.find(window->windowTitle());
+            if (found == FByTitle.end())
+                return;
+            seen.push_back(window->windowTitle());
+            FAnswering = window;
+            found->second(window);
+            FAnswering = nullptr;
+        });
+        FTimer.start(20);
+    }
+    std::vector<QString> seen;
+
+private:
+    std::map<QString, std::function<void(QWidget*)>> FByTitle;
+    QWidget* FAnswering = nullptr;
+    QTimer FTimer;
+};
+
+void clickOk(QWidget* window) {
+    window->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+}
+
+void clickPlay(QWidget* window) {
+    for (QPushButton* button : window->findChildren<QPushButton*>())
+        if (button->text() == QStringLiteral("Play"))
+            return button->click();
+    ADD_FAILURE() << "no Play in " << window->windowTitle().toStdString();
+}
 
 struct DeckWindowTest : testing::Test {
     TempFolder root;
@@ -123,6 +195,113 @@ TEST_F(DeckWindowTest, DeleteNeverDeletesALearnersFolderAndAMadeDeckOnlyWhenConf
     EXPECT_FALSE(fs::exists(made));
     EXPECT_EQ(folders(window), (std::vector<std::string>{bundled}));
     EXPECT_EQ(DeckList::load().entries().size(), 0u) << "both left the saved list";
+}
+
+// Every control a learner reaches is named with its role, and what changes out of sight is said.
+TEST_F(DeckWindowTest, AScreenReaderHearsTheControlsAndWhatChanged) {
+    const Announcements announcements;
+    DeckWindow window(bundled, root / "installed", root / "quorvals-deck");
+    window.show();
+    std::vector<std::pair<QAccessible::Role, QString>> controls;
+    const std::function<void(QAccessibleInterface*)> walk = [&](QAccessibleInterface* node) {
+        const QAccessible::Role role = node->role();
+        if (role == QAccessible::PushButton || role == QAccessible::Tree ||
+            role == QAccessible::List || role == QAccessible::Table)
+            controls.emplace_back(role, node->text(QAccessible::Name));
+        else
+            for (int i = 0; i < node->childCount(); ++i)
+                walk(node->child(i));
+    };
+    walk(QAccessible::queryAccessibleInterface(&window));
+    EXPECT_EQ(controls, (std::vector<std::pair<QAccessible::Role, QString>>{
+                            {QAccessible::Tree, "Your decks"},
+                            {QAccessible::PushButton, "Play"},
+                            {QAccessible::PushButton, "Open…"},
+                            {QAccessible::PushButton, "Open Folder…"},
+                            {QAccessible::PushButton, "New Deck…"},
+                            {QAccessible::PushButton, "Delete"},
+                            {QAccessible::PushButton, "Close"}}));
+
+    QTest::keyClick(window.list(), Qt::Key_Down);
+    QTest::keyClick(window.list(), Qt::Key_Delete);
+    window.list()->setCurrentItem(window.list()->topLevelItem(0));
+    answerNextQuestion(QMessageBox::Yes);
+    QTest::keyClick(window.list(), Qt::Key_Delete);
+    EXPECT_EQ(Announcements::shown(),
+              (std::vector<QString>{"Took \"mine\" off the list; its folder is left as it is.",
+                                    "Deleted the deck \"Spanish.apkg\" with its scores."}));
+
+    // A deck made: the summary is said, though the focus is on Play.
+    Announcements::shown().clear();
+    root.write("words.txt", "sol\tsun\nluna\tmoon\nagua\t\n");
+    const Answers answers({{"Deck Made", clickPlay}});
+    const std::string folder = FileDeck::deckFor(root / "words.txt", QUORVALS_DECK, &window);
+    ASSERT_EQ(answers.seen, std::vector<QString>{"Deck Made"});
+    ASSERT_FALSE(Announcements::shown().empty());
+    EXPECT_TRUE(Announcements::shown().back().startsWith(
+        QStringLiteral("Made 2 pictures from \"words.txt\", kept with your scores in \"%1\".\n"
+                       "1 card was refused")
+            .arg(QString::fromStdString(folder))))
+        << Announcements::shown().back().toStdString();
+}
+
+// Reopening a package plays the deck made of it; asked again, the learner gets another of its
+// decks, the made ones marked and played as they are.
+TEST_F(DeckWindowTest, AnotherDeckOfAPackageIsChosenWithTheMadeOnesMarked) {
+    const std::string package = root / "Languages.apkg";
+    QProcess maker;
+    maker.start("python3", {QUORVALS_TEST_DATA "/e2e/make_apkg.py", QString::fromStdString(package),
+                            "Spanish::Food:1:5", "Spanish::Verbs:101:3", "French:201:4"});
+    ASSERT_TRUE(maker.waitForFinished(60000) && maker.exitCode() == 0) << maker.readAll().data();
+    const auto choose = [](const QString& deck, const QString& marked, const QString& button) {
+        return [=](QWidget* window) {
+            auto* tree = window->findChild<QTreeWidget*>();
+            const auto found = tree->findItems(deck, Qt::MatchExactly | Qt::MatchRecursive);
+            ASSERT_EQ(found.size(), 1);
+            tree->setCurrentItem(found.front());
+            EXPECT_EQ(found.front()->text(2), marked);
+            EXPECT_EQ(window->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->text(),
+                      button);
+            clickOk(window);
+        };
+    };
+    std::string french;
+    {
+        const Answers answers(
+            {{"Choose a Deck", choose("French", "", "Make Deck")}, {"Deck Made", clickPlay}});
+        french = FileDeck::deckFor(package, QUORVALS_DECK, nullptr);
+        EXPECT_EQ(answers.seen, (std::vector<QString>{"Choose a Deck", "Deck Made"}));
+        EXPECT_EQ(deckStatus(french).total(), 4);
+    }
+    {
+        const Answers answers({});
+        EXPECT_EQ(FileDeck::deckFor(package, QUORVALS_DECK, nullptr), french);
+    }
+    std::string spanish;
+    {
+        const Answers answers(
+            {{"Choose a Deck", choose("Spanish", "", "Make Deck")}, {"Deck Made", clickPlay}});
+        spanish = FileDeck::deckFor(package, QUORVALS_DECK, nullptr, true);
+        EXPECT_EQ(answers.seen, (std::vector<QString>{"Choose a Deck", "Deck Made"}));
+        EXPECT_NE(spanish, french);
+        EXPECT_EQ(deckStatus(spanish).total(), 8);
+    }
+    {
+        const Answers answers({{"Choose a Deck", choose("French", "made", "Play")}});
+        EXPECT_EQ(FileDeck::deckFor(package, QUORVALS_DECK, nullptr, true), french);
+        EXPECT_EQ(answers.seen, std::vector<QString>{"Choose a Deck"});
+    }
+    {
+        const Answers answers(
+            {{"Choose a Deck", [](QWidget* window) {
+                  window->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Cancel)->click();
+              }}});
+        EXPECT_EQ(FileDeck::deckFor(package, QUORVALS_DECK, nullptr, true), "");
+    }
+    std::vector<std::string> made;
+    for (const fs::directory_entry& entry : fs::directory_iterator(root / "data/quorvals/decks"))
+        made.push_back(entry.path().filename().string());
+    EXPECT_EQ(made.size(), 3u) << "the two made and the one of the fixture, nothing half-made";
 }
 
 // The choices become quorvals-deck's options, and the preview is its dry run's first pictures.

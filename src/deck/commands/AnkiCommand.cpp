@@ -10,6 +10,8 @@
 #include "lists/FieldText.h"
 
 #include <algorithm>
+#include <cctype>
+#include <cstdio>
 #include <map>
 #include <optional>
 #include <QHash>
@@ -394,13 +396,114 @@ private:
     std::map<int, int> FClozeFieldOfType;
 };
 
+// A line of standard input, of at most `limit` bytes; nullopt at its end.
+std::optional<std::string> inputLine(std::size_t limit) {
+    std::string line;
+    for (int c; (c = std::getchar()) != EOF;) {
+        if (c == '\n')
+            return line;
+        if (line.size() == limit)
+            throw std::runtime_error("the deck named on standard input is too long");
+        line.push_back(char(c));
+    }
+    if (line.empty())
+        return std::nullopt;
+    return line;
+}
+
+// Prints the package's deck tree, with the cards of each deck and its subdecks, and when more
+// than one deck holds cards asks for one: its name on standard input, or an empty line for
+// none. The deck to make (empty for all), or nullopt when none was chosen.
+std::optional<QString> chooseDeck(const AnkiPackage& package, const std::string& path) {
+    const AnkiCollection& collection = package.collection();
+    std::map<long long, int> own;
+    for (const AnkiCard& card : collection.cards)
+        ++own[card.deckId];
+    // By full name, with the subdecks' cards; a parent Anki would show is counted though the
+    // package lacks it.
+    std::map<QString, int> counts;
+    std::map<QString, QString> original; // a printed name to the deck's own
+    for (const AnkiDeck& deck : collection.decks) {
+        const QStringList parts = deck.name.split(QStringLiteral("::"));
+        for (qsizetype i = 1; i <= parts.size(); ++i)
+            counts[parts.mid(0, i).join(QStringLiteral("::"))] += own[deck.id];
+    }
+    std::string tree;
+    for (const auto& [name, count] : counts)
+        if (count > 0) {
+            tree += "deck\t" + std::to_string(count) + "\t" + chooserName(name) + "\n";
+            original.emplace(QString::fromStdString(chooserName(name)), name);
+        }
+    const auto holding =
+        std::count_if(own.begin(), own.end(), [](const auto& deck) { return deck.second > 0; });
+    std::fputs(tree.c_str(), stdout);
+    if (holding <= 1) {
+        std::fflush(stdout);
+        return QString();
+    }
+    std::fputs("choose\n", stdout);
+    std::fflush(stdout);
+    constexpr std::size_t kLongestName = 64 * 1024;
+    std::optional<std::string> answer = inputLine(kLongestName);
+    if (answer && !answer->empty() && answer->back() == '\r')
+        answer->pop_back(); // typed at a terminal that sends CR LF
+    if (!answer || answer->empty())
+        return std::nullopt;
+    const auto found = original.find(QString::fromStdString(*answer));
+    if (found == original.end())
+        throw std::runtime_error(path + " has no deck \"" + *answer +
+                                 "\" holding cards (the lines \"deck\" printed name them)");
+    return found->second;
+}
+
 } // namespace
+
+std::string chooserName(const QString& name) {
+    std::string shown;
+    for (const char c : name.toStdString()) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (c == '\\')
+            shown += "\\\\";
+        else if (byte < 0x20 || byte == 0x7F) {
+            char escaped[5];
+            std::snprintf(escaped, sizeof escaped, "\\x%02X", byte);
+            shown += escaped;
+        } else
+            shown += c;
+    }
+    return shown;
+}
+
+QString deckNameOf(const std::string& printed) {
+    std::string name;
+    for (std::size_t i = 0; i < printed.size(); ++i) {
+        if (printed[i] == '\\' && i + 1 < printed.size() && printed[i + 1] == '\\') {
+            name += '\\';
+            ++i;
+        } else if (printed[i] == '\\' && i + 3 < printed.size() && printed[i + 1] == 'x' &&
+                   std::isxdigit(static_cast<unsigned char>(printed[i + 2])) &&
+                   std::isxdigit(static_cast<unsigned char>(printed[i + 3]))) {
+            name += char(std::stoi(printed.substr(i + 2, 2), nullptr, 16));
+            i += 3;
+        } else {
+            name += printed[i];
+        }
+    }
+    return QString::fromStdString(name);
+}
 
 int makeAnkiDeck(const AnkiRequest& request) {
     // The whole package is read and checked before DIR is touched.
     const std::unique_ptr<AnkiPackage> package = openPackage(request.package);
-    const std::set<long long> chosenDecks = checkedRequest(*package, request);
-    CardPlanner planner(*package, request, chosenDecks);
+    AnkiRequest chosen = request;
+    if (request.choose) {
+        const std::optional<QString> deck = chooseDeck(*package, request.package);
+        if (!deck)
+            return kNothingChosen;
+        chosen.deck = *deck;
+    }
+    const std::set<long long> chosenDecks = checkedRequest(*package, chosen);
+    CardPlanner planner(*package, chosen, chosenDecks);
     // Loading the fonts takes megabytes that a package of images alone never needs; a font named
     // is still checked before anything is made.
     bool drawsText = !request.font.isEmpty();
@@ -412,6 +515,10 @@ int makeAnkiDeck(const AnkiRequest& request) {
         });
     int total = 0;
     planner.forEach([&](const CardPlan&) { return ++total > 0; }, false);
+    if (request.choose) {
+        std::printf("making\t%d\n", total);
+        std::fflush(stdout);
+    }
     std::optional<CardPainter> painter;
     if (drawsText)
         painter.emplace(request.font);

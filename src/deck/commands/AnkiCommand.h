@@ -16,8 +16,16 @@ struct AnkiRequest {
     QString font;
     std::string folder;
     WriteOptions options;
+    bool choose = false; // print the deck tree and read the deck to make from standard input
 };
+// The exit status of anki --choose when no deck was chosen: nothing is made.
+constexpr int kNothingChosen = 3;
 int makeAnkiDeck(const AnkiRequest& request);
+// A deck's name as anki --choose prints it and reads it back: on one line, backslashes and
+// control characters escaped.
+std::string chooserName(const QString& name);
+// The deck's own name of one so printed.
+QString deckNameOf(const std::string& printed);
 // What anki --list prints: the package's decks, note types, their fields and card counts.
 std::string ankiListing(const std::string& path);
 // What a zip archive given as a word list is, and which command reads it; empty for no zip.

@@ -2,6 +2,7 @@
 // turned into decks and read back by the quiz's own listing and loader.
 
 #include "AnkiPackage.h"
+#include "commands/AnkiCommand.h"
 #include "DeckSupport.h"
 #include "drawing/CardPainter.h"
 #include "PackageMaker.h"
@@ -200,6 +201,67 @@ TEST(AnkiDeck, DeckTakesItsSubdecksAndFieldsTakeNamesOrNumbers) {
         EXPECT_EQ(run.err, c.message);
         EXPECT_FALSE(folder.exists("none"));
     }
+}
+
+// What a program driving the question reads and writes: the tree once, then one line naming
+// the deck, or none, and nothing is made.
+TEST(AnkiDeck, ChooseAsksForADeckOfTheTreeOnStandardInput) {
+    const PackageMaker maker = mixedPackage();
+    TempFolder folder;
+    maker.write(folder / "deck.apkg", Form::Anki21b);
+    const QString package = QString::fromStdString(folder / "deck.apkg");
+    const std::string tree =
+        "deck\t10\tArt\ndeck\t4\tGeography\ndeck\t3\tGeography::Capitals\nchoose\n";
+    const struct {
+        QByteArray input;
+        int exitCode;
+        std::string out;
+        std::vector<std::string> answers;
+    } cases[] = {
+        {"Geography::Capitals\n", 0, tree + "making\t3\n", {"Japan", "水", "water"}},
+        {"Geography", 0, tree + "making\t4\n", {"Paris", "Japan", "水", "water"}},
+        {"\n", 3, tree, {}},
+        {"", 3, tree, {}},
+        {"geography\n", 2, tree, {}}, // as printed, letter case and all
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.input.toStdString());
+        TempFolder out;
+        const std::string deck = out / "deck";
+        const test::Run run = test::runDeck(
+            {"anki", "--quiet", "--choose", package, QString::fromStdString(deck)}, c.input);
+        EXPECT_EQ(run.exitCode, c.exitCode) << run.err;
+        EXPECT_EQ(run.out, c.out);
+        if (c.answers.empty())
+            EXPECT_FALSE(out.exists("deck"));
+        else
+            EXPECT_EQ(answersInOrder(test::readDeckAsTheQuiz(deck)), c.answers);
+    }
+
+    // Names are printed on one line, and read back as printed; one deck asks nothing.
+    PackageMaker odd;
+    const int basic = odd.basic();
+    odd.addNote(basic, odd.addDeck("Tab\there"), {"one", "tab"});
+    odd.addNote(basic, odd.addDeck("Back\\slash"), {"two", "slash"});
+    odd.write(folder / "odd.apkg", Form::Anki21b);
+    const test::Run escaped =
+        test::runDeck({"anki", "--quiet", "--choose", QString::fromStdString(folder / "odd.apkg"),
+                       QString::fromStdString(folder / "odd")},
+                      "Tab\\x09here\n");
+    EXPECT_EQ(escaped.exitCode, 0) << escaped.err;
+    EXPECT_EQ(escaped.out, "deck\t1\tBack\\\\slash\ndeck\t1\tTab\\x09here\nchoose\nmaking\t1\n");
+    EXPECT_EQ(answersInOrder(test::readDeckAsTheQuiz(folder / "odd")),
+              std::vector<std::string>{"tab"});
+    EXPECT_EQ(deckNameOf(chooserName("Back\\slash\ttab\x7f")), "Back\\slash\ttab\x7f");
+
+    PackageMaker single;
+    single.addNote(single.basic(), single.addDeck("Only"), {"uno", "one"});
+    single.write(folder / "single.apkg", Form::Anki21b);
+    const test::Run one = test::runDeck({"anki", "--quiet", "--choose",
+                                         QString::fromStdString(folder / "single.apkg"),
+                                         QString::fromStdString(folder / "single")});
+    EXPECT_EQ(one.exitCode, 0) << one.err;
+    EXPECT_EQ(one.out, "deck\t1\tOnly\nmaking\t1\n");
 }
 
 TEST(AnkiDeck, ListShowsDecksNoteTypesFieldsAndCards) {
