@@ -30,9 +30,9 @@ cp "$work/plain.anki2" "$work/padded.anki2"
 sqlite3 "$work/padded.anki2" "CREATE TABLE padding (b BLOB);
   WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 48)
   INSERT INTO padding SELECT zeroblob(60000000) FROM n;"
-package() { # name collection-entry file-to-compress
+package() { # name collection-entry file-to-compress: the newest form, an empty media map
     (cd "$work" && rm -rf p && mkdir p && zstd -q -19 --long=27 -c "$3" >"p/$2" &&
-        printf '' >p/media && cd p && zip -q -0 "../$1" "$2" media)
+        printf '' | zstd -q -c >p/media && cd p && zip -q -0 "../$1" "$2" media)
 }
 # 5 GiB of zero bytes as the newest form's collection: past the 4 GiB bound.
 head -c $((5 << 30)) /dev/zero >"$work/zeros"
@@ -55,14 +55,20 @@ PY
 ls -l "$work/entries.apkg" | awk '{ print $5, $NF }'
 measure "500,000 zip entries" "$deck" anki "$work/entries.apkg" "$work/out-entries"
 
-python3 - "$work/big.kvtml" <<'PY'
+kvtml() { # path entries: each two translations of a few letters
+    python3 - "$1" "$2" "$3" <<'PY'
 import sys
-with open(sys.argv[1], "w") as f:
+path, count, attributes = sys.argv[1], int(sys.argv[2]), sys.argv[3]
+with open(path, "w") as f:
     f.write('<?xml version="1.0"?>\n<kvtml version="2.0"><entries>\n')
-    for i in range(2000000):
-        f.write(f'<entry id="{i}"><translation id="0"><text>w{i}</text></translation>'
+    for i in range(count):
+        f.write(f'<entry{attributes.format(i)}><translation id="0"><text>w{i}</text></translation>'
                 f'<translation id="1"><text>a{i}</text></translation></entry>\n')
     f.write("</entries></kvtml>\n")
 PY
-ls -l "$work/big.kvtml" | awk '{ print $5, $NF }'
+    ls -l "$1" | awk '{ print $5, $NF }'
+}
+kvtml "$work/big.kvtml" 2000000 ""
 measure "2,000,000-entry kvtml (--dry-run)" "$deck" words --dry-run "$work/big.kvtml" "$work/out-kvtml"
+kvtml "$work/over.kvtml" 2000000 ' id="{}" lang="en-GB-oxendict"'
+measure "kvtml over the 256 MiB bound" "$deck" words --dry-run "$work/over.kvtml" "$work/out-over"

@@ -70,6 +70,12 @@ public:
             FPid = -1;
             return true;
         }
+        if (got < 0 && errno != EINTR) { // not ours to wait for: no answer to trust
+            ::kill(-FPid, SIGKILL);
+            FPid = -1;
+            status = -1;
+            return true;
+        }
         return false;
     }
 
@@ -151,7 +157,7 @@ std::string metafileHelperPath() {
         const ssize_t length = ::readlink("/proc/self/exe", self.data(), self.size());
         self.resize(length > 0 ? std::size_t(length) : 0);
         const std::string folder = self.substr(0, self.rfind('/') + 1);
-        const std::string installed = folder + QUORVALS_HELPER_FROM_BINDIR;
+        std::string installed = folder + QUORVALS_HELPER_FROM_BINDIR;
         for (const std::string& candidate : {folder + "quorvals-metafile", installed})
             if (!folder.empty() && executable(candidate))
                 return candidate;
