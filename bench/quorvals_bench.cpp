@@ -12,13 +12,18 @@
 //   memory          peak resident memory the deck adds, against the size of its "scores.txt".
 //   drawing         loading a huge picture into the picture box: the bytes read, against the
 //                   bytes its corner on show needs (the headers, and the rows or RLE stream).
+//   metafile        one metafile drawn for the box through the helper program, as the quiz
+//                   draws it, against drawing it in this process (the libraries called directly).
 // Usage: quorvals_bench [size...]   (default 1000 10000 100000)
 
 #include "BitmapFile.h"
 #include "FakeControls.h"
 #include "Folder.h"
+#include "Metafile.h"
+#include "Metafiles.h"
 #include "PictureLoader.h"
 #include "QuizEngine.h"
+#include "QuizError.h"
 #include "RandomSource.h"
 
 #include <algorithm>
@@ -32,6 +37,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <QGuiApplication>
 #include <random>
 #include <string>
 #include <string_view>
@@ -359,6 +365,70 @@ DrawingRow measureDrawing(const Drawing& d) {
             needed / 1024.0};
 }
 
+struct MetafileRow {
+    const char* what;
+    double fileKib, helperMs, inProcessMs;
+};
+
+MetafileRow measureMetafile(const char* what, const char* ending, const std::string& bytes) {
+    const std::string path = (std::filesystem::temp_directory_path() /
+                              (std::string("quorvals-bench-metafile.") + ending))
+                                 .string();
+    std::ofstream(path, std::ios::binary) << bytes;
+    const QSize shown(kPictureWidth, kPictureHeight);
+    const MetafileKind kind =
+        std::string(ending) == "wmf" ? MetafileKind::Windows : MetafileKind::Enhanced;
+    std::vector<double> helper, inProcess;
+    for (int run = 0; run < 5; ++run) {
+        helper.push_back(timeOf([&] {
+                             try {
+                                 loadPictureFile(path, shown);
+                             } catch (const QuizError&) {
+                             }
+                         }).wall);
+        inProcess.push_back(
+            timeOf([&] {
+                try {
+                    Metafile(kind,
+                             {reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()})
+                        .drawCorner(shown);
+                } catch (const QuizError&) {
+                }
+            }).wall);
+    }
+    std::filesystem::remove(path);
+    return {what, bytes.size() / 1024.0, median(helper), median(inProcess)};
+}
+
+// As many polygons as an enhanced metafile may hold, over a picture as large as one may be: the
+// corner on show is small, but Qt reads and draws every path, for seconds.
+std::string slowEnhancedMetafile() {
+    const std::string emf = test::emfPicture(16000, 16000, {0, 0, 16000, 16000, 0x00FF00});
+    std::string slow = emf.substr(0, emf.size() - 20);
+    const auto put32 = [](std::string& out, std::uint32_t value) {
+        for (int i = 0; i < 4; ++i)
+            out += char(value >> (8 * i));
+    };
+    constexpr int kRecords = 49000, kPoints = 16;
+    for (int record = 0; record < kRecords; ++record) {
+        put32(slow, 3); // EMR_POLYGON
+        put32(slow, 28 + 8 * kPoints);
+        for (const std::uint32_t edge : {0u, 0u, 16000u, 16000u})
+            put32(slow, edge);
+        put32(slow, kPoints);
+        for (int i = 0; i < kPoints; ++i) {
+            put32(slow, std::uint32_t((i * 7919 + record) % 16000));
+            put32(slow, std::uint32_t((i * 104729 + record * 3) % 16000));
+        }
+    }
+    slow += emf.substr(emf.size() - 20);
+    for (const auto& [at, value] :
+         {std::pair<std::size_t, std::uint32_t>{48, slow.size()}, {52, kRecords + 6}})
+        for (int i = 0; i < 4; ++i)
+            slow[at + i] = char(value >> (8 * i));
+    return slow;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -429,5 +499,19 @@ int main(int argc, char** argv) {
         std::printf("%-22s %9.0f %12.3f %12.1f %12.1f %7.2f %7s\n", row.what, row.fileKib, row.ms,
                     row.readKib, row.neededKib, row.readKib / row.neededKib, "1.50");
     }
+
+    int applicationArgc = 1;
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    const QGuiApplication application(applicationArgc, argv);
+    std::printf("\n%-30s %9s %12s %14s\n", "metafile (median of 5)", "file KiB", "helper ms",
+                "in-process ms");
+    for (const MetafileRow& row :
+         {measureMetafile("WMF, 300 x 200, one rectangle", "wmf",
+                          test::wmfPicture(300, 200, {60, 50, 250, 180, 0x00FF00})),
+          measureMetafile("EMF, 300 x 200, one rectangle", "emf",
+                          test::emfPicture(300, 200, {60, 50, 250, 180, 0x00FF00})),
+          measureMetafile("EMF, 49,000 polygons (refused)", "emf", slowEnhancedMetafile())})
+        std::printf("%-30s %9.1f %12.1f %14.1f\n", row.what, row.fileKib, row.helperMs,
+                    row.inProcessMs);
     return 0;
 }

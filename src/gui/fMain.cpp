@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <QAccessibleWidget>
 #include <QApplication>
+#include <QEventLoop>
 #include <QInputMethod>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
@@ -257,7 +258,13 @@ void TForm1::keyPressEvent(QKeyEvent* event) {
 }
 
 void TForm1::loadPicture(const Folder& folder, const std::string& name) {
-    Image1->setPicture(loadPictureFile(folder, name, Image1->size()));
+    // A metafile is drawn by a child process under limits; while it draws, the window goes on
+    // painting and its timer runs, but no input is taken and no signal ends the quiz until the
+    // handler is done.
+    Image1->setPicture(loadPictureFile(folder, name, Image1->size(), [] {
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents |
+                                        QEventLoop::ExcludeSocketNotifiers);
+    }));
     FAnnouncer->announce(tr("New picture"));
 }
 

@@ -1,12 +1,13 @@
 #include "PictureLoader.h"
 
 #include "BmpDecoder.h"
-#include "Metafile.h"
+#include "MetafileHelper.h"
 #include "QuizError.h"
 
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <functional>
 #include <limits>
 #include <optional>
 #include <QFile>
@@ -102,52 +103,39 @@ QImage fromIcon(const PictureFile& file, QSize shown) {
         .convertToFormat(QImage::Format_ARGB32);
 }
 
-Metafile readMetafile(const PictureFile& file, MetafileKind kind) {
-    if (file.size() > Metafile::kMaxFileBytes)
-        notValid(kMetafileNotValid);
-    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(file.size()));
-    if (!file.read(0, bytes))
-        notValid(kMetafileNotValid);
-    return Metafile(kind, bytes);
+const char* metafileKindOf(const std::string& ending) {
+    if (ending == "wmf" || ending == "emf")
+        return ending == "wmf" ? "wmf" : "emf";
+    return nullptr;
 }
 
-QImage fromMetafile(const PictureFile& file, MetafileKind kind, QSize shown) {
-    return readMetafile(file, kind).drawCorner(shown);
-}
-
-std::optional<MetafileKind> metafileKindOf(const std::string& ending) {
-    if (ending == "wmf")
-        return MetafileKind::Windows;
-    if (ending == "emf")
-        return MetafileKind::Enhanced;
-    return std::nullopt;
-}
-
-QImage loadPicture(int folderFd, const std::string& name, const std::string& path, QSize shown) {
+QImage loadPicture(int folderFd, const std::string& name, const std::string& path, QSize shown,
+                   const std::function<void()>& whileDrawing) {
     const std::string ending = QString::fromStdString(endingOf(name)).toLower().toStdString();
     if (ending == "bmp")
         return fromBitmap(PictureFile(folderFd, name, path), shown);
     if (ending == "ico")
         return fromIcon(PictureFile(folderFd, name, path, kIconNotValid), shown);
-    if (const std::optional<MetafileKind> kind = metafileKindOf(ending))
-        return fromMetafile(PictureFile(folderFd, name, path, kMetafileNotValid), *kind, shown);
+    if (const char* kind = metafileKindOf(ending))
+        return drawMetafileInHelper(
+            PictureFile(folderFd, name, path, kMetafileNotValid).descriptor(), kind,
+            MetafileFit::Corner, shown, whileDrawing);
     throw QuizError("Unknown picture file extension (." + endingOf(name) + ")");
 }
 
 } // namespace
 
 QImage loadPictureFile(const std::string& path, QSize shown) {
-    return loadPicture(AT_FDCWD, path, path, shown);
+    return loadPicture(AT_FDCWD, path, path, shown, {});
 }
 
 QImage loadMetafileToFit(const std::string& path, QSize box) {
-    const std::optional<MetafileKind> kind =
+    const char* kind =
         metafileKindOf(QString::fromStdString(endingOf(path)).toLower().toStdString());
     if (!kind)
         return {};
-    const Metafile metafile =
-        readMetafile(PictureFile(AT_FDCWD, path, path, kMetafileNotValid), *kind);
-    return metafile.drawScaled(metafile.naturalSize().scaled(box, Qt::KeepAspectRatio));
+    return drawMetafileInHelper(PictureFile(AT_FDCWD, path, path, kMetafileNotValid).descriptor(),
+                                kind, MetafileFit::Whole, box);
 }
 
 QImage loadBitmapFile(const std::string& path) {
@@ -155,11 +143,12 @@ QImage loadBitmapFile(const std::string& path) {
     return fromBitmap(PictureFile(AT_FDCWD, path, path), QSize(kWhole, kWhole));
 }
 
-QImage loadPictureFile(const Folder& folder, const std::string& name, QSize shown) {
+QImage loadPictureFile(const Folder& folder, const std::string& name, QSize shown,
+                       const std::function<void()>& whileDrawing) {
     if (folder.fd() < 0)
         throw QuizError("Cannot open file \"" + folder.pathOf(name) + "\". " +
                         std::strerror(folder.openError()));
-    return loadPicture(folder.fd(), name, folder.pathOf(name), shown);
+    return loadPicture(folder.fd(), name, folder.pathOf(name), shown, whileDrawing);
 }
 
 } // namespace quorvals

@@ -4,6 +4,7 @@
 #include "DeckSupport.h"
 #include "TempFolder.h"
 
+#include <filesystem>
 #include <QImage>
 #include <QtEndian>
 #include <sys/stat.h>
@@ -89,6 +90,30 @@ TEST(HostileInput, ListsThatAreNoFilesOrTooLarge) {
     EXPECT_EQ(big.exitCode, 2);
     EXPECT_EQ(big.err, "quorvals-deck: standard input is larger than 256 MiB, the most a list "
                        "may be\n");
+    // A file of that size (sparse: no disk) is refused by its size, before a byte is read: the
+    // tool, which starts in under 200 MiB of address space, runs under a cap of 320 MiB.
+    test::TempFolder folder;
+    folder.write("big.txt", "");
+    std::filesystem::resize_file(folder / "big.txt", (std::uintmax_t(256) << 20) + 1);
+    const QStringList arguments = {"words", QString::fromStdString(folder / "big.txt"),
+                                   QString::fromStdString(folder / "deck")};
+    bool capped = true; // not under AddressSanitizer, whose shadow memory reserves terabytes
+#if defined(__SANITIZE_ADDRESS__)
+    capped = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+    capped = false;
+#endif
+#endif
+    const test::Run file = capped ? test::runDeck(QStringList{"--as=" + QString::number(320 << 20),
+                                                              "--", QStringLiteral(QUORVALS_DECK)} +
+                                                      arguments,
+                                                  {}, QStringLiteral("prlimit"))
+                                  : test::runDeck(arguments);
+    EXPECT_EQ(file.exitCode, 2);
+    EXPECT_EQ(file.err, "quorvals-deck: " + folder / "big.txt" +
+                            " is larger than 256 MiB, the most a list may be\n");
+    EXPECT_FALSE(folder.exists("deck"));
 }
 
 } // namespace

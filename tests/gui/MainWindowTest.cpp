@@ -15,6 +15,7 @@
 #include <QMessageBox>
 #include <qpa/qplatformaccessibility.h>
 #include <qpa/qplatformintegration.h>
+#include <qpa/qwindowsysteminterface.h>
 #include <QPainter>
 #include <QProcess>
 #include <QPushButton>
@@ -485,6 +486,34 @@ private slots:
             }
             QVERIFY2(w.errors.isEmpty(), qPrintable(w.errors.join('\n'))); // the gone one is silent
         }
+    }
+
+    // A metafile is drawn by a child process. While start-up waits for the first one, the window
+    // system's events are still taken in turn: a timer runs, but a key pressed meanwhile waits
+    // until the handler is done.
+    void theWindowGoesOnWhileAMetafileIsDrawnButTakesNoInputMeanwhile() {
+        test::TempFolder folder;
+        drawDeckOf("emf", folder);
+        QLineEdit elsewhere;
+        elsewhere.show();
+        QApplication::setActiveWindow(&elsewhere);
+        QVERIFY(QTest::qWaitForWindowActive(&elsewhere));
+        elsewhere.setFocus();
+        int turns = 0;
+        QTimer ticking;
+        QObject::connect(&ticking, &QTimer::timeout, [&] { ++turns; });
+        ticking.start(0);
+        QWindowSystemInterface::handleKeyEvent<QWindowSystemInterface::AsynchronousDelivery>(
+            elsewhere.windowHandle(), QEvent::KeyPress, Qt::Key_A, Qt::NoModifier,
+            QStringLiteral("a"));
+        SeededRandom random(1);
+        QStringList errors;
+        TForm1 form(folder.path(), random, [&](QWidget*, const QString& m) { errors << m; });
+        QVERIFY(turns > 0);
+        QCOMPARE(elsewhere.text(), QString());
+        QWindowSystemInterface::flushWindowSystemEvents();
+        QCOMPARE(elsewhere.text(), QStringLiteral("a"));
+        QVERIFY2(errors.isEmpty(), qPrintable(errors.join('\n')));
     }
 
     void aPictureOfAnUnknownEndingIsReportedOnceAndSetAside() {

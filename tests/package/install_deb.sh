@@ -62,6 +62,16 @@ if [ -e /usr/share/edict/kanjidic2.xml.gz ]; then
     echo "the installed quorvals-deck made ten kanji pictures"
 fi
 
+# Metafiles are drawn by the installed helper, found from the installed programs' folder.
+[ -x "$root/usr/libexec/quorvals/quorvals-metafile" ] || fail "the metafile helper is not installed"
+mkdir -p "$work/metafiles"
+# 40 x 30 pixels, a red rectangle from (5, 5) to (35, 25) on white.
+base64 -d >"$work/metafiles/red.wmf" <<<"183GmgAAAAAAACgAHgBgAAAAAABHVwEACQAAAzQAAAACAAgAAAAAAAUAAAALAgAAAAAFAAAADAIeACgABwAAAPwCAAD/AAAAAAAEAAAALQEAAAgAAAD6AgUAAAAAAAAAAAAEAAAALQEBAAcAAAAbBBkAIwAFAAUAAwAAAAAA"
+"$root/usr/bin/quorvals-deck" pictures --quiet "$work/metafiles/red.wmf" "$work/drawn" \
+    >"$work/pictures.log" 2>&1 || { cat "$work/pictures.log"; fail "quorvals-deck pictures failed on a metafile"; }
+[ -s "$work/drawn/1.red.bmp" ] || fail "the installed helper drew no picture of the metafile"
+echo "the installed quorvals-deck drew a metafile through the installed helper"
+
 source "$here/../e2e/quiz_under_xvfb.sh"
 start_xvfb
 export HOME=$work/home XDG_DATA_HOME=$work/data

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <initializer_list>
 #include <string>
@@ -33,11 +34,15 @@ inline std::uint32_t colorRef(std::uint32_t rgb) {
 
 } // namespace metafile_detail
 
-// A placeable Windows metafile: its frame is the picture's size, 96 units to the inch.
-inline std::string wmfPicture(int width, int height, FilledRectangle box) {
+// A placeable Windows metafile: its frame is the picture's size, 96 units to the inch; it fills
+// one shape, drawn by the record of that function with those parameters, in the colour given.
+inline std::string wmfShape(int width, int height, std::uint32_t rgb, int function,
+                            std::initializer_list<int> shape) {
     using namespace metafile_detail;
     std::string records;
-    const auto record = [&records](int function, std::initializer_list<int> params) {
+    std::int64_t largest = 0;
+    const auto record = [&records, &largest](int function, std::initializer_list<int> params) {
+        largest = std::max(largest, 3 + std::int64_t(params.size()));
         put32(records, 3 + std::int64_t(params.size()));
         put16(records, function);
         for (int p : params)
@@ -45,13 +50,13 @@ inline std::string wmfPicture(int width, int height, FilledRectangle box) {
     };
     record(0x020B, {0, 0});          // SetWindowOrg: y, x
     record(0x020C, {height, width}); // SetWindowExt: y, x
-    const std::uint32_t color = colorRef(box.rgb);
+    const std::uint32_t color = colorRef(rgb);
     record(0x02FC, {0, int(color & 0xFFFF), int(color >> 16), 0}); // CreateBrushIndirect: solid
     record(0x012D, {0});                                           // SelectObject: the brush
     record(0x02FA, {5, 0, 0, 0, 0});                               // CreatePenIndirect: PS_NULL
     record(0x012D, {1});                                           // SelectObject: the pen
-    record(0x041B, {box.bottom, box.right, box.top, box.left});    // Rectangle
-    record(0x0000, {});                                            // EOF
+    record(function, shape);
+    record(0x0000, {}); // EOF
 
     std::string out;
     put32(out, 0x9AC6CDD7); // placeable key
@@ -68,10 +73,15 @@ inline std::string wmfPicture(int width, int height, FilledRectangle box) {
     put16(out, 9); // header words
     put16(out, 0x0300);
     put32(out, std::int64_t(9 + records.size() / 2));
-    put16(out, 2); // objects
-    put32(out, 8); // largest record, in words
+    put16(out, 2);       // objects
+    put32(out, largest); // largest record, in words
     put16(out, 0);
     return out + records;
+}
+
+// The same with one filled rectangle.
+inline std::string wmfPicture(int width, int height, FilledRectangle box) {
+    return wmfShape(width, height, box.rgb, 0x041B, {box.bottom, box.right, box.top, box.left});
 }
 
 // An enhanced metafile: its frame, in hundredths of a millimetre, is the picture's size at 96

@@ -38,8 +38,21 @@ std::unique_ptr<QFile> openInput(const std::string& path) {
 
 QByteArray readInput(const std::string& path, qint64 limit) {
     const std::unique_ptr<QFile> file = openInput(path);
-    // Read to one past the limit: standard input has no size to look at first.
+    const auto tooLarge = [&] {
+        return std::runtime_error((path == "-" ? std::string("standard input") : path) +
+                                  " is larger than " + std::to_string(limit >> 20) +
+                                  " MiB, the most a list may be");
+    };
+    // A file's size is known: one too large is refused unread, and one within the limit is read
+    // into a buffer of its size rather than one that doubles past it.
     QByteArray bytes;
+    if (path != "-") {
+        if (file->size() > limit)
+            throw tooLarge();
+        bytes.reserve(qsizetype(file->size()) + 1);
+    }
+    // Read to one past the limit: standard input has no size to look at first, and a file may
+    // grow while it is read.
     while (bytes.size() <= limit) {
         const QByteArray piece = file->read(std::min<qint64>(limit + 1 - bytes.size(), 1 << 20));
         if (piece.isEmpty() && !file->waitForReadyRead(-1) && file->atEnd())
@@ -49,9 +62,7 @@ QByteArray readInput(const std::string& path, qint64 limit) {
             break;
     }
     if (bytes.size() > limit)
-        throw std::runtime_error((path == "-" ? std::string("standard input") : path) +
-                                 " is larger than " + std::to_string(limit >> 20) +
-                                 " MiB, the most a list may be");
+        throw tooLarge();
     return bytes;
 }
 
