@@ -30,7 +30,8 @@ std::string errorOf(const std::function<void()>& load) {
 
 // Stand-ins for the helper, each failing its own way, tell what the quiz makes of each: a helper
 // that waits for ever, one that dies, one that answers too much, too little or the wrong size.
-// The helper's process is gone when the report comes, and the waiting window had its turns.
+// The helper's process is gone when the report comes, and a window waiting out the deadline had
+// its turns meanwhile.
 TEST(MetafileHelper, AHelperThatFailsInAnyWayGivesTheDamagedPictureReport) {
     TempFolder folder;
     folder.write("small.wmf", test::wmfPicture(40, 30, {1, 1, 9, 9, 0}));
@@ -38,10 +39,11 @@ TEST(MetafileHelper, AHelperThatFailsInAnyWayGivesTheDamagedPictureReport) {
     struct Case {
         const char* what;
         std::string script;
+        bool waitsForTheDeadline = false;
     };
     const Case cases[] = {
-        {"waits for ever", "exec sleep 1000"},
-        {"closes its output and goes on", "exec >&-; exec sleep 1000"},
+        {"waits for ever", "exec sleep 1000", true},
+        {"closes its output and goes on", "exec >&-; exec sleep 1000", true},
         {"dies of a signal", "kill -SEGV $$"},
         {"answers nothing", "exit 0"},
         {"answers without end", "exec cat /dev/zero"},
@@ -72,7 +74,9 @@ TEST(MetafileHelper, AHelperThatFailsInAnyWayGivesTheDamagedPictureReport) {
         } else {
             EXPECT_EQ(error, "Metafile is not valid");
         }
-        EXPECT_GT(turns, 0);
+        if (c.waitsForTheDeadline) {
+            EXPECT_GT(turns, 0);
+        }
         const pid_t child = std::stoi(folder.read("pid"));
         EXPECT_EQ(::kill(child, 0), -1);
         EXPECT_EQ(errno, ESRCH);
