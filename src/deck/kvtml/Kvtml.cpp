@@ -1,10 +1,12 @@
 #include "kvtml/Kvtml.h"
 
 #include <algorithm>
-#include <map>
+#include <array>
+#include <cstdint>
+#include <deque>
+#include <QBuffer>
 #include <QRegularExpression>
 #include <QXmlStreamReader>
-#include <set>
 #include <stdexcept>
 
 namespace quorvals {
@@ -37,15 +39,6 @@ QString declaredEncoding(const QByteArray& bytes) {
         declaration.match(QString::fromLatin1(bytes.mid(mark, 256)));
     return match.hasMatch() ? match.captured(1) : QString();
 }
-
-// What one entry of a vocabulary file gave, by language number: only the languages wanted.
-struct KvtmlEntry {
-    int line = 0;
-    bool blank = true; // no text in any language, wanted or not
-    std::map<int, QString> texts;
-    std::map<int, QString> comments;
-    std::map<int, QString> images; // Parley's picture of a translation, as the file names it
-};
 
 class KvtmlLanguages {
 public:
@@ -99,18 +92,85 @@ std::string missingLanguage(int id, const KvtmlLanguages& languages) {
            (name.isEmpty() ? std::string() : " (" + name.toStdString() + ")");
 }
 
-// An entry's text in a language, or its first language's comment for -1.
-QString textOf(const KvtmlEntry& entry, int id) {
-    const auto& from = id == -1 ? entry.comments : entry.texts;
-    const auto found = from.find(std::max(id, 0));
-    return found == from.end() ? QString() : found->second.trimmed();
-}
+// What of an entry is kept: a translation's text, the first translation's comment, or a
+// translation's picture, each by its language number.
+enum class Part { Text, Comment, Image };
+struct Slot {
+    Part part;
+    int id;
+};
+constexpr std::size_t kMaxSlots = 5;
+
+// The entries read, each as only the texts its columns can need, their characters run together
+// in one store that grows by blocks and shrinks as the entries are given: a file of millions of
+// small entries takes a few times its bytes, not the tens that maps of strings took.
+class KvtmlEntries {
+public:
+    struct Entry {
+        int line = 0;
+        bool blank = true; // no text in any language, wanted or not
+        std::array<std::uint32_t, kMaxSlots> lengths{};
+    };
+
+    bool empty() const { return FEntries.empty(); }
+    bool slotsChosen() const { return !FSlots.empty(); }
+    void chooseSlots(std::vector<Slot> chosen) { FSlots = std::move(chosen); }
+    // Whether any entry's slot holds more than spaces.
+    bool anyIn(std::size_t slot) const { return FAnyIn[slot]; }
+
+    void start(int line) {
+        FOpen = {line, true, {}};
+        for (QString& text : FTexts)
+            text.clear();
+    }
+    void markNotBlank() { FOpen.blank = false; }
+    void append(Part part, int id, const QString& text) {
+        for (std::size_t slot = 0; slot < FSlots.size(); ++slot)
+            if (FSlots[slot].part == part && FSlots[slot].id == id)
+                FTexts[slot].append(text);
+    }
+    void finish() {
+        for (std::size_t slot = 0; slot < FSlots.size(); ++slot) {
+            FOpen.lengths[slot] = std::uint32_t(FTexts[slot].size());
+            FChars.insert(FChars.end(), FTexts[slot].utf16(),
+                          FTexts[slot].utf16() + FTexts[slot].size());
+            FAnyIn[slot] = FAnyIn[slot] || !QStringView(FTexts[slot]).trimmed().isEmpty();
+        }
+        FEntries.push_back(FOpen);
+    }
+
+    // Takes the first entry and its slots' texts out of the store.
+    Entry takeFirst(std::array<QString, kMaxSlots>& texts) {
+        const Entry entry = FEntries.front();
+        FEntries.pop_front();
+        for (std::size_t slot = 0; slot < FSlots.size(); ++slot) {
+            const std::uint32_t length = entry.lengths[slot];
+            texts[slot].resize(qsizetype(length));
+            std::copy_n(FChars.begin(), length, reinterpret_cast<char16_t*>(texts[slot].data()));
+            FChars.erase(FChars.begin(), FChars.begin() + length);
+        }
+        return entry;
+    }
+
+private:
+    std::vector<Slot> FSlots;
+    std::deque<Entry> FEntries;
+    std::deque<char16_t> FChars;
+    Entry FOpen;
+    std::array<QString, kMaxSlots> FTexts; // the open entry's
+    std::array<bool, kMaxSlots> FAnyIn{};
+};
 
 // Reads the elements of a vocabulary file, one function each, keeping the texts of only the
 // languages wanted.
 class KvtmlReader {
 public:
-    KvtmlReader(const QByteArray& bytes, const Columns& columns) : FXml(bytes), FColumns(columns) {}
+    // Read from a device, the XML is decoded a block at a time, never all at once.
+    KvtmlReader(const QByteArray& bytes, const Columns& columns) : FColumns(columns) {
+        FBuffer.setData(bytes);
+        FBuffer.open(QIODevice::ReadOnly);
+        FXml.setDevice(&FBuffer);
+    }
 
     // Throws std::runtime_error "line N: <reason>" for broken XML.
     void read() {
@@ -128,7 +188,10 @@ public:
     }
 
     const KvtmlLanguages& languages() const { return FLanguages; }
-    const std::vector<KvtmlEntry>& entries() const { return FEntries; }
+    KvtmlEntries& entries() { return FEntries; }
+    // The language numbers of the columns, which the first entry resolves.
+    int textId() const { return FTextId; }
+    int answerId() const { return FAnswerId; }
 
 private:
     void readKvtml() {
@@ -178,13 +241,25 @@ private:
 
     // Only once the languages are known can a column name one; they come before the entries.
     void startEntry() {
-        if (FKept.empty()) {
-            FKept = {-1, 0, 1};
-            if (FColumns.given)
-                FKept = {-1, 0, FLanguages.resolve(FColumns.text),
-                         FLanguages.resolve(FColumns.answer)};
+        if (!FEntries.slotsChosen()) {
+            const auto textOf = [](int id) {
+                return id == -1 ? Slot{Part::Comment, 0} : Slot{Part::Text, id};
+            };
+            if (FColumns.given) {
+                FTextId = FLanguages.resolve(FColumns.text);
+                FAnswerId = FLanguages.resolve(FColumns.answer);
+                FEntries.chooseSlots({textOf(FTextId),
+                                      textOf(FAnswerId),
+                                      {Part::Image, std::max(FTextId, 0)},
+                                      {Part::Image, FAnswerId}});
+            } else {
+                // Which of the first two languages or the comment are asked for is known only
+                // once every entry is read.
+                FEntries.chooseSlots(
+                    {textOf(0), textOf(1), textOf(-1), {Part::Image, 0}, {Part::Image, 1}});
+            }
         }
-        FEntries.push_back({int(FXml.lineNumber()), true, {}, {}, {}});
+        FEntries.start(int(FXml.lineNumber()));
     }
 
     void readEntry() {
@@ -195,20 +270,20 @@ private:
             else
                 skip();
         }
+        FEntries.finish();
     }
 
     void readTranslation() {
         bool isNumber = false;
         const int id = FXml.attributes().value(kId).toInt(&isNumber);
         // Languages past those wanted are never kept: nothing is sized by the number.
-        const bool kept = isNumber && FKept.count(id);
         while (FXml.readNextStartElement()) {
             if (FXml.name() == kText)
-                keepText(kept ? &FEntries.back().texts[id] : nullptr);
+                keepText(isNumber, Part::Text, id);
             else if (FXml.name() == kComment)
-                keepText(kept && id == 0 ? &FEntries.back().comments[0] : nullptr);
+                keepText(isNumber, Part::Comment, id);
             else if (FXml.name() == kImage)
-                keepText(kept ? &FEntries.back().images[id] : nullptr);
+                keepText(isNumber, Part::Image, id);
             else
                 skip();
         }
@@ -221,11 +296,12 @@ private:
             if (FXml.name() == kOldOriginal || FXml.name() == kOldTranslation) {
                 const int id = FXml.name() == kOldOriginal ? 0 : std::max(1, next);
                 next = id + 1;
-                keepText(FKept.count(id) ? &FEntries.back().texts[id] : nullptr);
+                keepText(true, Part::Text, id);
             } else {
                 skip();
             }
         }
+        FEntries.finish();
     }
 
     // The reader holds every element open, so its memory grows with the depth; a vocabulary file
@@ -266,43 +342,45 @@ private:
         }
     }
 
-    // Reads the text of the element open, into `into` unless it is not wanted; any text, wanted
+    // Reads the text of the element open, keeping it where a slot wants it; any text, wanted
     // or not, makes the entry no blank one.
-    void keepText(QString* into) {
+    void keepText(bool isNumber, Part part, int id) {
         const QString text = elementText();
         if (!text.trimmed().isEmpty())
-            FEntries.back().blank = false;
-        if (into)
-            into->append(text);
+            FEntries.markNotBlank();
+        if (isNumber)
+            FEntries.append(part, id, text);
     }
 
+    QBuffer FBuffer;
     QXmlStreamReader FXml;
     const Columns& FColumns;
     KvtmlLanguages FLanguages;
-    std::vector<KvtmlEntry> FEntries;
-    std::set<int> FKept; // the language numbers whose texts are kept
+    KvtmlEntries FEntries;
+    int FTextId = 0;
+    int FAnswerId = 1;
 };
 
 // The columns a file's entries are read by: those given, else the first two languages, or for a
 // file of one language whose entries have comments, the comment and the word.
-std::pair<int, int> chosenColumns(const KvtmlReader& reader, const Columns& columns,
-                                  std::string* choice) {
+// Gives the language numbers, and the slots of the text, the answer and the two pictures.
+struct Chosen {
+    int textId, answerId;
+    std::size_t text, answer;
+    std::array<std::size_t, 2> images;
+};
+Chosen chosenColumns(KvtmlReader& reader, const Columns& columns, std::string* choice) {
     if (columns.given)
-        return {reader.languages().resolve(columns.text),
-                reader.languages().resolve(columns.answer)};
+        return {reader.textId(), reader.answerId(), 0, 1, {2, 3}};
     // The languages the file declares count; only a file that declares none is judged by
     // its entries (KDE's converter gave some a second language that copies the comment).
     const std::size_t languages = reader.languages().count();
-    bool secondLanguage = languages > 1, comments = false;
-    for (const KvtmlEntry& entry : reader.entries()) {
-        secondLanguage = secondLanguage || (languages == 0 && !textOf(entry, 1).isEmpty());
-        comments = comments || !textOf(entry, -1).isEmpty();
-    }
-    if (secondLanguage || !comments)
-        return {0, 1};
+    const bool secondLanguage = languages > 1 || (languages == 0 && reader.entries().anyIn(1));
+    if (secondLanguage || !reader.entries().anyIn(2))
+        return {0, 1, 0, 1, {3, 4}};
     if (choice)
         *choice = "one language: each picture draws the comment and asks for the word";
-    return {-1, 0};
+    return {-1, 0, 2, 0, {3, 3}};
 }
 
 // KWordQuiz's fill-in-the-blank: the answer's [bracketed] words are what is typed, the rest of
@@ -324,7 +402,8 @@ void fillInTheBlank(WordEntry& word) {
 
 } // namespace
 
-WordList readKvtml(const QByteArray& bytes, const Columns& columns, std::string* choice) {
+void readKvtml(const QByteArray& bytes, const Columns& columns, std::string* choice,
+               const WordSink& each) {
     const QString encoding = declaredEncoding(bytes);
     if (!bytes.startsWith("\xFF\xFE") && !bytes.startsWith("\xFE\xFF") &&
         (encoding.isEmpty() || encoding.compare(QLatin1String("UTF-8"), Qt::CaseInsensitive) == 0))
@@ -335,32 +414,33 @@ WordList readKvtml(const QByteArray& bytes, const Columns& columns, std::string*
                                      " (was it saved in another encoding?)");
     KvtmlReader reader(bytes, columns);
     reader.read();
-    if (reader.entries().empty())
+    KvtmlEntries& entries = reader.entries();
+    if (entries.empty())
         throw std::runtime_error("a KDE vocabulary file without entries");
 
-    const auto [textId, answerId] = chosenColumns(reader, columns, choice);
-    WordList list;
-    for (const KvtmlEntry& entry : reader.entries()) {
+    const Chosen chosen = chosenColumns(reader, columns, choice);
+    std::array<QString, kMaxSlots> texts;
+    while (!entries.empty()) {
+        const KvtmlEntries::Entry entry = entries.takeFirst(texts);
         if (entry.blank) // as a blank line in a text list: KWordQuiz keeps empty rows
             continue;
-        WordEntry word{entry.line, textOf(entry, textId), textOf(entry, answerId), {}, {}};
+        WordEntry word{
+            entry.line, texts[chosen.text].trimmed(), texts[chosen.answer].trimmed(), {}, {}};
         fillInTheBlank(word);
         // A translation's picture is drawn in place of the text, asking for the word: the text's
         // own picture, else the answer's.
-        for (const int id : {std::max(textId, 0), answerId})
-            if (const auto image = entry.images.find(id); word.images.isEmpty() &&
-                                                          image != entry.images.end() &&
-                                                          !image->second.trimmed().isEmpty()) {
-                word.images = {image->second.trimmed()};
+        for (const std::size_t slot : chosen.images)
+            if (const QString image = texts[slot].trimmed();
+                word.images.isEmpty() && !image.isEmpty()) {
+                word.images = {image};
                 word.imagesBesideList = true;
             }
         if (word.answer.isEmpty())
-            word.problem = missingLanguage(answerId, reader.languages());
-        else if (word.text.isEmpty() && textId == -1)
+            word.problem = missingLanguage(chosen.answerId, reader.languages());
+        else if (word.text.isEmpty() && chosen.textId == -1)
             word.problem = "no comment to draw";
-        list.push_back(std::move(word));
+        each(std::move(word));
     }
-    return list;
 }
 
 } // namespace quorvals

@@ -419,10 +419,9 @@ void readWordList(const QString& name, const QByteArray& file, const Columns& co
     const QByteArray start = bytes.left(64).trimmed();
     if (name.endsWith(QLatin1String(".kvtml"), Qt::CaseInsensitive) || start.startsWith("<?xml") ||
         start.startsWith("\xEF\xBB\xBF<?xml") || start.startsWith("<kvtml")) {
-        // XML tells its own encoding. Vocabulary files are small, and read whole before any
-        // entry is given, so that a broken end stops the run before it makes anything.
-        for (WordEntry& entry : readKvtml(file, columns, choice))
-            each(std::move(entry));
+        // XML tells its own encoding. Vocabulary files are read whole before any entry is
+        // given, so that a broken end stops the run before it makes anything.
+        readKvtml(file, columns, choice, each);
     } else {
         readTextList(bytes, columns, each,
                      name.endsWith(QLatin1String(".csv"), Qt::CaseInsensitive));

@@ -322,6 +322,27 @@ TEST(WordList, KvtmlOfTheOlderFormAndBrokenXml) {
     }
 }
 
+// Each entry of a vocabulary file is kept as only what its columns need: many small entries
+// take a few times the file, under a cap far below the maps of strings they once took.
+TEST(WordList, ManyKvtmlEntriesTakeAFewTimesTheFile) {
+    QByteArray file = "<?xml version=\"1.0\"?>\n<kvtml version=\"2.0\"><entries>\n";
+    constexpr int kEntries = 200'000;
+    for (int i = 0; i < kEntries; ++i)
+        file += "<entry><translation id=\"0\"><text>w" + QByteArray::number(i) +
+                "</text></translation><translation id=\"1\"><text>a" + QByteArray::number(i) +
+                "</text></translation></entry>\n";
+    file += "</entries></kvtml>\n";
+    test::MemoryCap cap(std::size_t(file.size()) * 2);
+    int entries = 0;
+    WordEntry last;
+    readWordList("many.kvtml", file, {}, nullptr, [&](WordEntry&& entry) {
+        ++entries;
+        last = std::move(entry);
+    });
+    EXPECT_EQ(entries, kEntries);
+    expectList({last}, {{kEntries + 2, "w199999", "a199999"}});
+}
+
 // KWordQuiz's lessons and word types refer to entries; they are none themselves. Its empty rows
 // are skipped, and languages past those wanted are never kept, whatever their number.
 TEST(WordList, KvtmlLessonsAreNotEntries) {
