@@ -104,8 +104,10 @@ QImage fromIcon(const PictureFile& file, QSize shown) {
 }
 
 const char* metafileKindOf(const std::string& ending) {
-    if (ending == "wmf" || ending == "emf")
-        return ending == "wmf" ? "wmf" : "emf";
+    if (ending == "wmf")
+        return "wmf";
+    if (ending == "emf")
+        return "emf";
     return nullptr;
 }
 
