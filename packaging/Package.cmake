@@ -37,14 +37,15 @@ set(CPACK_DEBIAN_PACKAGE_SECTION education)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # Beside what the binaries link: the fonts the pictures and the window draw with (libwmf's are the
-# URW fonts: without any it cannot draw a Windows metafile). Recommended:
+# URW fonts: without any it cannot draw a Windows metafile). Recommended: Qt's Wayland platform and
+# GTK theme (the windows native on Wayland, and in a GTK desktop's theme and file dialog), and
 # what only parts of quorvals-deck load at run time (Qt's SVG image plugin for SVG pictures, the
 # Unihan database for Chinese decks, KANJIDIC2 for Japanese ones, and a font that draws Japanese
 # as Japanese: Noto Sans CJK JP). README.md's paragraph on the package names the same.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
     "fonts-wqy-zenhei | fonts-noto-cjk, fonts-dejavu-core, fonts-urw-base35")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS
-    "qt6-wayland, libqt6svg6, unicode-data, kanjidic-xml, fonts-noto-cjk")
+    "qt6-wayland, qt6-gtk-platformtheme, libqt6svg6, unicode-data, kanjidic-xml, fonts-noto-cjk")
 # Every install rule, named by its (default) component: so packed, the staging installation keeps
 # its list of files to itself (install_manifest_Unspecified.txt), and install_manifest.txt stays
 # the list of what cmake --install put in place, which the uninstall target removes.

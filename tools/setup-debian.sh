@@ -16,6 +16,7 @@ play=(
     zlib1g-dev                        # the Japanese deck: KANJIDIC2 is read gzip-compressed
     kanjidic-xml                      # the Japanese deck: KANJIDIC2
     qt6-wayland                       # the window runs natively in a Wayland session
+    qt6-gtk-platformtheme             # the windows take GTK desktops' themes, dark ones too, and file dialog
     fonts-dejavu-core                 # the window's face
     fonts-wqy-zenhei                  # its fallback for Chinese, and the sample deck's glyphs
     libqt6svg6                        # quorvals-deck: SVG pictures (Qt's image plugin)
@@ -63,6 +64,7 @@ test=(
     thunar                            # the desktop defaults test: Xfce's file manager
     pcmanfm                           # the desktop defaults test: LXDE's file manager
     xdg-utils                         # the desktop defaults test: xdg-mime
+    weston                            # the desktops test: a Wayland compositor, headless
 )
 
 case "${1:-}" in

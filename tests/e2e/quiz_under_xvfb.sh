@@ -10,10 +10,10 @@ make_work() {
     trap cleanup EXIT
 }
 
-# Starts Xvfb on a free display and exports DISPLAY.
+# Starts Xvfb on a free display, of the screen size given (800x600 if none), and exports DISPLAY.
 start_xvfb() {
     exec {displayfd}<> <(:)
-    Xvfb -displayfd "$displayfd" -screen 0 800x600x24 -nolisten tcp -noreset >/dev/null 2>&1 &
+    Xvfb -displayfd "$displayfd" -screen 0 "${1:-800x600}x24" -nolisten tcp -noreset >/dev/null 2>&1 &
     pids+=($!)
     local number
     read -r -t 20 number <&"$displayfd"
