@@ -5,6 +5,7 @@
 #   bash tools/fuzz.sh 3600           fuzz for an hour a target, the targets side by side
 #   bash tools/fuzz.sh --tests 30     first run the whole test suite under the sanitizers
 #   bash tools/fuzz.sh --tests 0      the suite under the sanitizers, and no fuzzing
+# FUZZ_JOBS sets how many targets fuzz at once (default: one a core).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 run_tests=0
@@ -28,7 +29,8 @@ suite=tests/data/bmpsuite
 targets=(score_file integer_text answer_text bmp wmf emf word_list anki_fields anki_package
     mnemosyne_cards)
 
-# Each target fuzzes on one core, so they run side by side, as many at once as there are cores.
+# Each target fuzzes on one core, so they run side by side, by default as many as there are cores.
+jobs=${FUZZ_JOBS:-$(nproc)}
 fuzz_one() {
     local target=$1 corpus=$build/corpus/$1 extra=()
     mkdir -p "$corpus"
@@ -40,9 +42,9 @@ fuzz_one() {
     echo "$status" >"$build/$target.status"
 }
 
-echo "fuzzing ${targets[*]} for ${seconds}s each, $(nproc) at a time"
+echo "fuzzing ${targets[*]} for ${seconds}s each, $jobs at a time"
 for target in "${targets[@]}"; do
-    while [ "$(jobs -rp | wc -l)" -ge "$(nproc)" ]; do wait -n || true; done
+    while [ "$(jobs -rp | wc -l)" -ge "$jobs" ]; do wait -n || true; done
     rm -f "$build/$target.status"
     fuzz_one "$target" &
 done
