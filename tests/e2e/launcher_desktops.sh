@@ -5,8 +5,15 @@
 # here is skipped with a message.
 #   launcher_desktops.sh BUILD_DIR
 set -euo pipefail
+# The accessibility bus's socket goes in $XDG_RUNTIME_DIR (else in ~/.cache): one of its own, so
+# that tests running side by side do not take each other's.
 if [ -z "${QUORVALS_IN_SESSION:-}" ]; then
-    QUORVALS_IN_SESSION=1 exec dbus-run-session -- bash "$0" "$@"
+    XDG_RUNTIME_DIR=$(mktemp -d)
+    export XDG_RUNTIME_DIR QUORVALS_IN_SESSION=1
+    status=0
+    dbus-run-session -- bash "$0" "$@" || status=$?
+    rm -rf "$XDG_RUNTIME_DIR"
+    exit "$status"
 fi
 build=$(realpath "$1")
 here=$(cd "$(dirname "$0")" && pwd)
@@ -115,8 +122,7 @@ if ! ls "$plugins"/platforms/libqwayland-generic.so >/dev/null 2>&1; then
     echo "SKIP Wayland: Qt's Wayland platform (qt6-wayland) is not installed"
     exit 0
 fi
-export XDG_RUNTIME_DIR=$work/runtime XDG_SESSION_TYPE=wayland WAYLAND_DISPLAY=quorvals-test
-mkdir -m 700 "$XDG_RUNTIME_DIR"
+export XDG_SESSION_TYPE=wayland WAYLAND_DISPLAY=quorvals-test
 weston --backend=headless-backend.so --socket="$WAYLAND_DISPLAY" --idle-time=0 >"$work/weston.log" 2>&1 &
 pids+=($!)
 for _ in $(seq 100); do [ -S "$XDG_RUNTIME_DIR/$WAYLAND_DISPLAY" ] && break; sleep 0.1; done
