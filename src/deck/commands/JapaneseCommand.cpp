@@ -75,14 +75,17 @@ QString kanjiFamily(const QString& requested) {
     return requested.isEmpty() ? japaneseFamilyOf(QFontDatabase::families()) : requested;
 }
 
-int makeJapaneseDeck(const JapaneseRequest& request) {
-    // Reading the dictionary takes longest; the fonts load meanwhile.
-    // Only the meanings asked for are kept.
-    const QString language =
-        request.answer == KanjiAnswer::Meaning ? request.language : QString(QLatin1String(""));
+int makeJapaneseDeck(const JapaneseRequest& request, const std::function<void()>& startQt) {
+    // Reading the dictionary takes longest; the fonts load meanwhile. Only what the answer is
+    // made of is kept: rankedKanji asks for the first meaning, or the readings.
+    const bool meaning = request.answer == KanjiAnswer::Meaning;
+    const KanjidicWanted wanted{meaning ? request.language : QString(QLatin1String("")), true,
+                                !meaning};
     std::future<std::vector<Kanji>> reading =
         std::async(std::launch::async,
-                   [path = request.kanjidic, language] { return readKanjidic(path, language); });
+                   [path = request.kanjidic, wanted] { return readKanjidic(path, wanted); });
+    if (startQt)
+        startQt();
     CardPainter painter(kanjiFamily(request.font));
     const std::vector<Kanji> kanjidic = awaitReading(reading, "KANJIDIC2", request.options.quiet);
     const std::vector<RankedEntry> ranked = rankedKanji(kanjidic, request);

@@ -1,7 +1,6 @@
 #include "ready/KanjiDic.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
@@ -297,10 +296,13 @@ bool skippedMarkup(XmlScanner& xml, bool prolog) {
     } else if (xml.startsWith("<?")) {
         const std::size_t end = xml.find("?>");
         if (prolog && xml.startsWith("<?xml ")) {
-            // Only UTF-8 is read: it is what KANJIDIC2 is written in.
+            // Only UTF-8 is read: it is what KANJIDIC2 is written in. Folded as ASCII, not by
+            // the locale, which Qt may be setting on another thread meanwhile.
             std::string declaration(end, '\0');
-            for (std::size_t i = 0; i < end; ++i)
-                declaration[i] = char(std::tolower(static_cast<unsigned char>(xml.peek(i))));
+            for (std::size_t i = 0; i < end; ++i) {
+                const char c = xml.peek(i);
+                declaration[i] = c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
+            }
             const std::size_t encoding = declaration.find("encoding");
             if (encoding != std::string::npos &&
                 declaration.find("utf-8", encoding) == std::string::npos)
@@ -365,7 +367,7 @@ Field fieldOf(std::string_view name) {
 }
 
 void keep(Kanji& kanji, Field field, const std::string& text, const std::string& attribute,
-          const std::optional<QString>& meaningsIn) {
+          const KanjidicWanted& wanted) {
     switch (field) {
     case Field::Literal:
         kanji.literal = QString::fromUtf8(text);
@@ -380,6 +382,8 @@ void keep(Kanji& kanji, Field field, const std::string& text, const std::string&
         kanji.jlpt = numberIn(text);
         break;
     case Field::Reading:
+        if (!wanted.readings)
+            break;
         if (attribute == "ja_on")
             kanji.on.push_back(QString::fromUtf8(text));
         else if (attribute == "ja_kun")
@@ -388,8 +392,11 @@ void keep(Kanji& kanji, Field field, const std::string& text, const std::string&
     case Field::Meaning: {
         const QString language =
             attribute.empty() ? QStringLiteral("en") : QString::fromUtf8(attribute);
-        if (!meaningsIn || *meaningsIn == language)
-            kanji.meanings[language].push_back(QString::fromUtf8(text));
+        if (!wanted.meaningsIn || *wanted.meaningsIn == language) {
+            QStringList& meanings = kanji.meanings[language];
+            if (meanings.isEmpty() || !wanted.firstMeaningOnly)
+                meanings.push_back(QString::fromUtf8(text));
+        }
         break;
     }
     case Field::None:
@@ -398,7 +405,7 @@ void keep(Kanji& kanji, Field field, const std::string& text, const std::string&
 }
 
 std::vector<Kanji> parse(XmlScanner& xml, const std::string& path,
-                         const std::optional<QString>& meaningsIn) {
+                         const KanjidicWanted& wanted) {
     if (xml.startsWith("\xEF\xBB\xBF"))
         xml.skip(3);
     for (;;) {
@@ -444,7 +451,7 @@ std::vector<Kanji> parse(XmlScanner& xml, const std::string& path,
             xml.skip(1);
             open.pop_back();
             if (field != Field::None) {
-                keep(kanji, field, fieldText, attribute, meaningsIn);
+                keep(kanji, field, fieldText, attribute, wanted);
                 field = Field::None;
             } else if (name == "character" && !kanji.literal.isEmpty()) {
                 characters.push_back(std::move(kanji));
@@ -463,7 +470,7 @@ std::vector<Kanji> parse(XmlScanner& xml, const std::string& path,
             throw Malformed("Expected character data.");
         }
         const Field opened = open.empty() ? Field::None : fieldOf(name);
-        const char* const wanted = opened == Field::Reading   ? "r_type"
+        const char* const attributeWanted = opened == Field::Reading   ? "r_type"
                                    : opened == Field::Meaning ? "m_lang"
                                                               : nullptr;
         attribute.clear();
@@ -493,7 +500,7 @@ std::vector<Kanji> parse(XmlScanner& xml, const std::string& path,
             xml.skip(1);
             if (std::find(seen.begin(), seen.end(), key) != seen.end())
                 throw Malformed("Attribute '" + key + "' redefined.");
-            if (wanted && key == wanted)
+            if (attributeWanted && key == attributeWanted)
                 attribute = value;
             seen.push_back(std::move(key));
         }
@@ -506,7 +513,7 @@ std::vector<Kanji> parse(XmlScanner& xml, const std::string& path,
                 break;
             // An empty element of a kept name reads as empty text.
             if (opened != Field::None)
-                keep(kanji, opened, {}, attribute, meaningsIn);
+                keep(kanji, opened, {}, attribute, wanted);
             continue;
         }
         xml.skip(1); // '>'
@@ -527,13 +534,13 @@ std::vector<Kanji> parse(XmlScanner& xml, const std::string& path,
 
 } // namespace
 
-std::vector<Kanji> readKanjidic(const std::string& path, const std::optional<QString>& meaningsIn) {
+std::vector<Kanji> readKanjidic(const std::string& path, const KanjidicWanted& wanted) {
     try {
         GzipText input(path);
         XmlScanner xml(input);
         std::vector<Kanji> characters;
         try {
-            characters = parse(xml, path, meaningsIn);
+            characters = parse(xml, path, wanted);
         } catch (const Malformed& error) {
             throw std::runtime_error(path + ": line " + std::to_string(xml.line()) + ": " +
                                      error.what());
