@@ -22,6 +22,19 @@ const std::unordered_map<char32_t, LearnerMeaning>& japaneseMeanings() {
     return table;
 }
 
+namespace {
+
+// Without the list toUcs4 makes: this is asked of every kanji of the file.
+char32_t firstCodePoint(const QString& text) {
+    if (text.isEmpty())
+        return 0;
+    if (text.size() > 1 && text[0].isHighSurrogate() && text[1].isLowSurrogate())
+        return QChar::surrogateToUcs4(text[0], text[1]);
+    return text[0].unicode();
+}
+
+} // namespace
+
 std::vector<RankedEntry> rankedKanji(const std::vector<Kanji>& kanjidic,
                                      const JapaneseRequest& request) {
     std::vector<const Kanji*> chosen;
@@ -39,7 +52,7 @@ std::vector<RankedEntry> rankedKanji(const std::vector<Kanji>& kanjidic,
         QString answer;
         switch (request.answer) {
         case KanjiAnswer::Meaning:
-            if (const auto reviewed = japaneseMeanings().find(kanji->literal.toUcs4().value(0));
+            if (const auto reviewed = japaneseMeanings().find(firstCodePoint(kanji->literal));
                 request.language == QLatin1String("en") && reviewed != japaneseMeanings().end())
                 answer = reviewed->second.answer;
             else if (const auto found = kanji->meanings.find(request.language);
