@@ -93,7 +93,9 @@ public:
             ::close(fd);
             throw std::runtime_error(name + ": cannot read it");
         }
-        ::gzbuffer(FFile, unsigned(kChunk));
+        // Half a chunk: zlib then inflates each chunk straight into the text, not through a
+        // buffer of its own and a copy.
+        ::gzbuffer(FFile, unsigned(kChunk / 2));
     }
     ~GzipText() { ::gzclose(FFile); }
     GzipText(const GzipText&) = delete;
