@@ -100,6 +100,8 @@ int makeJapaneseDeck(const JapaneseRequest& request, const std::function<void()>
     if (startQt)
         startQt();
     CardPainter painter(kanjiFamily(request.font));
+    if (meaning)
+        japaneseMeanings(); // read meanwhile too
     const std::vector<Kanji> kanjidic = awaitReading(reading, "KANJIDIC2", request.options.quiet);
     const std::vector<RankedEntry> ranked = rankedKanji(kanjidic, request);
     if (ranked.empty())
