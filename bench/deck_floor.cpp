@@ -3,7 +3,9 @@
 // pictures with the painter settings of the deck tool (the same font as large as fits, images
 // scaled to fit, JPEG decoded at a reduced size), encodes the same 24-bit bitmaps, writes each
 // file once and flushes the file system once, on as many threads as the tool draws on.
-// Usage: deck_floor JOBS FOLDER FONT [INPUT...]
+// Usage: deck_floor [--read-first] JOBS FOLDER FONT [INPUT...]
+//   --read-first: the input is read while Qt starts, as the tool reads a ready deck's data; else
+//   after, as the tool reads a list or a package.
 //   JOBS: a line a picture, KIND<TAB>WHAT<TAB>FILE NAME; KIND t draws the text WHAT, f the image
 //   file WHAT, e the zip entry WHAT of the last INPUT.
 
@@ -17,6 +19,7 @@
 #include <fcntl.h>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <QBuffer>
 #include <QFile>
 #include <QFontMetricsF>
@@ -218,12 +221,17 @@ void write(int folder, const std::string& name, const QImage& image) {
 } // namespace
 
 int main(int argc, char** argv) {
+    const bool readFirst = argc > 1 && std::string_view(argv[1]) == "--read-first";
+    if (readFirst) {
+        argv[1] = argv[0];
+        --argc;
+        ++argv;
+    }
     if (argc < 4) {
-        std::fprintf(stderr, "usage: %s JOBS FOLDER FONT [INPUT...]\n", argv[0]);
+        std::fprintf(stderr, "usage: %s [--read-first] JOBS FOLDER FONT [INPUT...]\n", argv[0]);
         return 2;
     }
     ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    QGuiApplication application(argc, argv);
     const QString family = QString::fromUtf8(argv[3]);
     std::vector<Job> jobs;
     {
@@ -240,14 +248,16 @@ int main(int argc, char** argv) {
         std::any_of(jobs.begin(), jobs.end(), [](const Job& job) { return job.kind == 'e'; });
     // Each input on a thread of its own.
     const std::string package = argc > 4 ? argv[argc - 1] : "";
-    {
-        std::vector<std::thread> readers;
-        for (int i = 4; i < argc; ++i)
-            readers.emplace_back(
-                [path = std::string(argv[i]), entries] { readInput(path, entries); });
-        for (std::thread& reader : readers)
-            reader.join();
-    }
+    std::optional<QGuiApplication> application;
+    if (!readFirst)
+        application.emplace(argc, argv);
+    std::vector<std::thread> readers;
+    for (int i = 4; i < argc; ++i)
+        readers.emplace_back([path = std::string(argv[i]), entries] { readInput(path, entries); });
+    if (readFirst)
+        application.emplace(argc, argv);
+    for (std::thread& reader : readers)
+        reader.join();
     ::mkdir(argv[2], 0755);
     const int folder = ::open(argv[2], O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (folder < 0)

@@ -298,6 +298,9 @@ int main(int argc, char** argv) {
                     const bool cjk =
                         row.label.starts_with("chinese") || row.label.starts_with("japanese");
                     arguments = {floor, jobs, floorMade, cjk ? kCjkFont : kFont};
+                    // The tool reads a ready deck's data while Qt starts; the floor does too.
+                    if (cjk)
+                        arguments.insert(arguments.begin() + 1, "--read-first");
                     arguments.insert(arguments.end(), row.input.begin(), row.input.end());
                 }
                 const auto start = Clock::now();

@@ -14,8 +14,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <map>
+#include <optional>
 #include <QGuiApplication>
+#include <QThread>
 #include <set>
 #include <stdexcept>
 
@@ -23,6 +26,9 @@ namespace quorvals {
 namespace {
 
 constexpr int kUsageError = 2;
+
+// Makes Qt's application, once; main sets it up.
+std::function<void()> gStartQt;
 
 const char* const kHelp = R"(Usage: quorvals-deck COMMAND [OPTION...] ARGUMENT...
 Makes deck folders for the Quorvals quiz and reports on them.
@@ -332,7 +338,8 @@ int runChinese(int argc, char** argv) {
          script == "traditional" ? ChineseScript::Traditional : ChineseScript::Simplified,
          QString::fromStdString(arguments.value("--font")),
          arguments.value("--unihan", "/usr/share/unicode"), arguments.positional[0],
-         writeOptions(arguments)});
+         writeOptions(arguments)},
+        gStartQt);
 }
 
 int runJapanese(int argc, char** argv) {
@@ -373,7 +380,7 @@ int runJapanese(int argc, char** argv) {
         request.kanjidic = arguments.value("--kanjidic");
     request.folder = arguments.positional[0];
     request.options = writeOptions(arguments);
-    return makeJapaneseDeck(request);
+    return makeJapaneseDeck(request, gStartQt);
 }
 
 int runCheck(int argc, char** argv) {
@@ -447,8 +454,17 @@ int main(int argc, char** argv) {
     // fontconfig names and orders the fonts in the locale's language: in one language for all,
     // the same command draws the same pictures under any locale.
     ::setenv("FC_LANG", "en", 1);
-    QGuiApplication application(argc, argv);
+    // Made when first needed: the ready decks start reading their data before it.
+    std::optional<QGuiApplication> application;
+    gStartQt = [&] {
+        if (!application)
+            application.emplace(argc, argv);
+    };
+    // Qt's main thread is the first that asks for its own: this one, before any reading starts.
+    QThread::currentThread();
     try {
+        if (command != "chinese" && command != "japanese")
+            gStartQt();
         return found->second(argc, argv);
     } catch (const UsageError& error) {
         std::fprintf(stderr, "quorvals-deck: %s; see quorvals-deck --help\n", error.what());

@@ -12,12 +12,14 @@
 
 namespace quorvals {
 
-int makeChineseDeck(const ChineseRequest& request) {
+int makeChineseDeck(const ChineseRequest& request, const std::function<void()>& startQt) {
     // Reading the database takes longest; the fonts load meanwhile.
     std::future<std::vector<ChineseCharacter>> reading =
         std::async(std::launch::async, [folder = request.unihan, script = request.script] {
             return rankedChineseCharacters(folder, script);
         });
+    if (startQt)
+        startQt();
     CardPainter painter(request.font);
     const std::vector<ChineseCharacter> characters =
         awaitReading(reading, "the Unihan database", request.options.quiet);

@@ -3,6 +3,7 @@
 #include "ChineseCharacters.h"
 #include "writing/DeckWriter.h"
 
+#include <functional>
 #include <QString>
 #include <string>
 
@@ -22,6 +23,8 @@ struct ChineseRequest {
 };
 // `count` pictures from rank `first` on, passing over the characters the deck cannot ask (and, in a
 // meaning deck, those whose answer a picture before them or in the folder has already).
-int makeChineseDeck(const ChineseRequest& request);
+// `startQt`, when given, is called once the reading is under way, to make the application that
+// drawing needs: Qt's start-up then overlaps the reading.
+int makeChineseDeck(const ChineseRequest& request, const std::function<void()>& startQt = {});
 
 } // namespace quorvals

@@ -22,6 +22,19 @@ const std::unordered_map<char32_t, LearnerMeaning>& japaneseMeanings() {
     return table;
 }
 
+namespace {
+
+// Without the list toUcs4 makes: this is asked of every kanji of the file.
+char32_t firstCodePoint(const QString& text) {
+    if (text.isEmpty())
+        return 0;
+    if (text.size() > 1 && text[0].isHighSurrogate() && text[1].isLowSurrogate())
+        return QChar::surrogateToUcs4(text[0], text[1]);
+    return text[0].unicode();
+}
+
+} // namespace
+
 std::vector<RankedEntry> rankedKanji(const std::vector<Kanji>& kanjidic,
                                      const JapaneseRequest& request) {
     std::vector<const Kanji*> chosen;
@@ -39,7 +52,7 @@ std::vector<RankedEntry> rankedKanji(const std::vector<Kanji>& kanjidic,
         QString answer;
         switch (request.answer) {
         case KanjiAnswer::Meaning:
-            if (const auto reviewed = japaneseMeanings().find(kanji->literal.toUcs4().value(0));
+            if (const auto reviewed = japaneseMeanings().find(firstCodePoint(kanji->literal));
                 request.language == QLatin1String("en") && reviewed != japaneseMeanings().end())
                 answer = reviewed->second.answer;
             else if (const auto found = kanji->meanings.find(request.language);
@@ -75,15 +88,20 @@ QString kanjiFamily(const QString& requested) {
     return requested.isEmpty() ? japaneseFamilyOf(QFontDatabase::families()) : requested;
 }
 
-int makeJapaneseDeck(const JapaneseRequest& request) {
-    // Reading the dictionary takes longest; the fonts load meanwhile.
-    // Only the meanings asked for are kept.
-    const QString language =
-        request.answer == KanjiAnswer::Meaning ? request.language : QString(QLatin1String(""));
+int makeJapaneseDeck(const JapaneseRequest& request, const std::function<void()>& startQt) {
+    // Reading the dictionary takes longest; the fonts load meanwhile. Only what the answer is
+    // made of is kept: rankedKanji asks for the first meaning, or the readings.
+    const bool meaning = request.answer == KanjiAnswer::Meaning;
+    const KanjidicWanted wanted{meaning ? request.language : QString(QLatin1String("")), true,
+                                !meaning};
     std::future<std::vector<Kanji>> reading =
         std::async(std::launch::async,
-                   [path = request.kanjidic, language] { return readKanjidic(path, language); });
+                   [path = request.kanjidic, wanted] { return readKanjidic(path, wanted); });
+    if (startQt)
+        startQt();
     CardPainter painter(kanjiFamily(request.font));
+    if (meaning)
+        japaneseMeanings(); // read meanwhile too
     const std::vector<Kanji> kanjidic = awaitReading(reading, "KANJIDIC2", request.options.quiet);
     const std::vector<RankedEntry> ranked = rankedKanji(kanjidic, request);
     if (ranked.empty())

@@ -5,6 +5,7 @@
 #include "ready/ReadyDeck.h"
 #include "writing/DeckWriter.h"
 
+#include <functional>
 #include <QString>
 #include <QStringList>
 #include <string>
@@ -47,6 +48,7 @@ QString kanjiFamily(const QString& requested);
 
 // `count` pictures from rank `first` on, passing over the kanji the deck cannot ask (and, in a
 // meaning deck, those whose answer a picture before them or in the folder has already).
-int makeJapaneseDeck(const JapaneseRequest& request);
+// `startQt` as for makeChineseDeck.
+int makeJapaneseDeck(const JapaneseRequest& request, const std::function<void()>& startQt = {});
 
 } // namespace quorvals

@@ -136,12 +136,6 @@ struct CardPainter::Face {
         }
         return true;
     }
-    bool fits(const QString& text, int pixelSize) const {
-        ++*layouts;
-        QFont sized = font;
-        sized.setPixelSize(pixelSize);
-        return textFits(sized, text);
-    }
     int largestFitting(const QString& text) const {
         return largestFittingSize(font, text, *layouts);
     }
@@ -267,14 +261,19 @@ DrawJob CardPainter::prepareText(const QString& text) {
     }
     if (face->singleCharacterSize == 0)
         face->singleCharacterSize = face->largestFitting(text);
-    int pixelSize = face->singleCharacterSize;
-    if (!face->fits(text, pixelSize)) // a glyph larger than the first one measured
-        pixelSize = face->largestFitting(text);
-    if (pixelSize < kSmallestPixelSize)
-        return refusal(tooLongToDraw());
-    return [family = face->family, pixelSize, text] {
-        return Drawing(drawCard(family, pixelSize, text));
-    };
+    // Checked where it is drawn, in the font that draws it: measuring here too would shape
+    // every glyph twice, on two threads' fonts.
+    return
+        [family = face->family, shared = face->singleCharacterSize, text, layouts = face->layouts] {
+            const QFont font = cardFont(family, shared);
+            ++*layouts;
+            // A glyph larger than the first one measured is searched again.
+            const int pixelSize =
+                textFits(font, text) ? shared : largestFittingSize(font, text, *layouts);
+            if (pixelSize < kSmallestPixelSize)
+                return Drawing(tooLongToDraw());
+            return Drawing(drawCard(family, pixelSize, text));
+        };
 }
 
 QImage CardPainter::fitPicture(const QImage& source) {

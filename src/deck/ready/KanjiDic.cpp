@@ -1,7 +1,7 @@
 #include "ready/KanjiDic.h"
 
 #include <algorithm>
-#include <cctype>
+#include <array>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
@@ -93,7 +93,9 @@ public:
             ::close(fd);
             throw std::runtime_error(name + ": cannot read it");
         }
-        ::gzbuffer(FFile, unsigned(kChunk));
+        // Half a chunk: zlib then inflates each chunk straight into the text, not through a
+        // buffer of its own and a copy.
+        ::gzbuffer(FFile, unsigned(kChunk / 2));
     }
     ~GzipText() { ::gzclose(FFile); }
     GzipText(const GzipText&) = delete;
@@ -128,9 +130,36 @@ bool isSpace(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r';
 }
 
+// A table: names are most of the markup, and this is asked of each of their bytes.
+constexpr std::array<bool, 256> kNameBytes = [] {
+    std::array<bool, 256> table{};
+    for (int c = 0; c < 256; ++c)
+        table[std::size_t(c)] = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+                                (c >= '0' && c <= '9') || c == '_' || c == ':' || c == '-' ||
+                                c == '.' || c >= 0x80;
+    return table;
+}();
+
 bool isNameByte(char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
-           c == ':' || c == '-' || c == '.' || (static_cast<unsigned char>(c) >= 0x80);
+    return kNameBytes[static_cast<unsigned char>(c)];
+}
+
+// The line breaks in the text, eight bytes at a step: every byte read is counted, for the line
+// an error names.
+std::size_t lineBreaksIn(std::string_view text) {
+    constexpr std::uint64_t kOnes = 0x0101010101010101ull;
+    constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Full;
+    std::size_t count = 0;
+    std::size_t i = 0;
+    for (; i + 8 <= text.size(); i += 8) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, text.data() + i, 8);
+        const std::uint64_t x = word ^ (kOnes * '\n'); // a zero byte where a break is
+        // The high bit of each byte that is not zero, exactly (no carry between bytes).
+        const std::uint64_t nonZero = ((x & kLow7) + kLow7) | x;
+        count += std::size_t(((~nonZero >> 7) & kOnes) * kOnes >> 56);
+    }
+    return count + std::size_t(std::count(text.begin() + long(i), text.end(), '\n'));
 }
 
 // A pull reader of as much XML as KANJIDIC2 is made of, checked for well-formedness as it goes
@@ -141,7 +170,7 @@ public:
     explicit XmlScanner(GzipText& input) : FInput(input) {}
 
     std::size_t line() const {
-        return FLine + std::size_t(std::count(FText.begin(), FText.begin() + long(FAt), '\n'));
+        return FLine + lineBreaksIn(std::string_view(FText).substr(0, FAt));
     }
 
     // True while at least `count` bytes are ahead, reading more as needed.
@@ -168,7 +197,7 @@ private:
         while (FText.size() - FAt < count) {
             // What is read goes, but for a UTF-8 sequence still to be finished.
             if (const std::size_t done = std::min(FAt, FText.size() - FUnfinished); done > kChunk) {
-                FLine += std::size_t(std::count(FText.begin(), FText.begin() + long(done), '\n'));
+                FLine += lineBreaksIn(std::string_view(FText).substr(0, done));
                 FText.erase(0, done);
                 FAt -= done;
             }
@@ -257,8 +286,15 @@ std::size_t XmlScanner::find(std::string_view text) {
 
 std::string XmlScanner::name() {
     std::size_t length = 0;
-    while (have(length + 1) && isNameByte(FText[FAt + length]))
-        ++length;
+    // Scanned within what is read; more is read only where a name meets its end.
+    for (;;) {
+        const char* const at = FText.data() + FAt;
+        const std::size_t ahead = FText.size() - FAt;
+        while (length < ahead && isNameByte(at[length]))
+            ++length;
+        if (length < ahead || !have(length + 1))
+            break;
+    }
     const char first = length ? FText[FAt] : '\0';
     if (length == 0 || (first >= '0' && first <= '9') || first == '-' || first == '.')
         throw Malformed("Invalid XML name.");
@@ -297,10 +333,13 @@ bool skippedMarkup(XmlScanner& xml, bool prolog) {
     } else if (xml.startsWith("<?")) {
         const std::size_t end = xml.find("?>");
         if (prolog && xml.startsWith("<?xml ")) {
-            // Only UTF-8 is read: it is what KANJIDIC2 is written in.
+            // Only UTF-8 is read: it is what KANJIDIC2 is written in. Folded as ASCII, not by
+            // the locale, which Qt may be setting on another thread meanwhile.
             std::string declaration(end, '\0');
-            for (std::size_t i = 0; i < end; ++i)
-                declaration[i] = char(std::tolower(static_cast<unsigned char>(xml.peek(i))));
+            for (std::size_t i = 0; i < end; ++i) {
+                const char c = xml.peek(i);
+                declaration[i] = c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
+            }
             const std::size_t encoding = declaration.find("encoding");
             if (encoding != std::string::npos &&
                 declaration.find("utf-8", encoding) == std::string::npos)
@@ -365,7 +404,7 @@ Field fieldOf(std::string_view name) {
 }
 
 void keep(Kanji& kanji, Field field, const std::string& text, const std::string& attribute,
-          const std::optional<QString>& meaningsIn) {
+          const KanjidicWanted& wanted) {
     switch (field) {
     case Field::Literal:
         kanji.literal = QString::fromUtf8(text);
@@ -380,6 +419,8 @@ void keep(Kanji& kanji, Field field, const std::string& text, const std::string&
         kanji.jlpt = numberIn(text);
         break;
     case Field::Reading:
+        if (!wanted.readings)
+            break;
         if (attribute == "ja_on")
             kanji.on.push_back(QString::fromUtf8(text));
         else if (attribute == "ja_kun")
@@ -388,8 +429,11 @@ void keep(Kanji& kanji, Field field, const std::string& text, const std::string&
     case Field::Meaning: {
         const QString language =
             attribute.empty() ? QStringLiteral("en") : QString::fromUtf8(attribute);
-        if (!meaningsIn || *meaningsIn == language)
-            kanji.meanings[language].push_back(QString::fromUtf8(text));
+        if (!wanted.meaningsIn || *wanted.meaningsIn == language) {
+            QStringList& meanings = kanji.meanings[language];
+            if (meanings.isEmpty() || !wanted.firstMeaningOnly)
+                meanings.push_back(QString::fromUtf8(text));
+        }
         break;
     }
     case Field::None:
@@ -397,8 +441,7 @@ void keep(Kanji& kanji, Field field, const std::string& text, const std::string&
     }
 }
 
-std::vector<Kanji> parse(XmlScanner& xml, const std::string& path,
-                         const std::optional<QString>& meaningsIn) {
+std::vector<Kanji> parse(XmlScanner& xml, const std::string& path, const KanjidicWanted& wanted) {
     if (xml.startsWith("\xEF\xBB\xBF"))
         xml.skip(3);
     for (;;) {
@@ -444,7 +487,7 @@ std::vector<Kanji> parse(XmlScanner& xml, const std::string& path,
             xml.skip(1);
             open.pop_back();
             if (field != Field::None) {
-                keep(kanji, field, fieldText, attribute, meaningsIn);
+                keep(kanji, field, fieldText, attribute, wanted);
                 field = Field::None;
             } else if (name == "character" && !kanji.literal.isEmpty()) {
                 characters.push_back(std::move(kanji));
@@ -454,7 +497,7 @@ std::vector<Kanji> parse(XmlScanner& xml, const std::string& path,
                 break;
             continue;
         }
-        const std::string name = xml.name();
+        std::string name = xml.name();
         if (!root) {
             if (name != "kanjidic2")
                 throw std::runtime_error(path + ": not KANJIDIC2 (no kanjidic2 element)");
@@ -463,9 +506,9 @@ std::vector<Kanji> parse(XmlScanner& xml, const std::string& path,
             throw Malformed("Expected character data.");
         }
         const Field opened = open.empty() ? Field::None : fieldOf(name);
-        const char* const wanted = opened == Field::Reading   ? "r_type"
-                                   : opened == Field::Meaning ? "m_lang"
-                                                              : nullptr;
+        const char* const attributeWanted = opened == Field::Reading   ? "r_type"
+                                            : opened == Field::Meaning ? "m_lang"
+                                                                       : nullptr;
         attribute.clear();
         seen.clear();
         for (;;) {
@@ -486,15 +529,13 @@ std::vector<Kanji> parse(XmlScanner& xml, const std::string& path,
             if (quote != '"' && quote != '\'')
                 throw Malformed("Expected a quoted attribute value.");
             xml.skip(1);
-            std::string value;
-            xml.text(&value, quote);
+            // Only the value kept is copied; every value is checked.
+            xml.text(attributeWanted && key == attributeWanted ? &attribute : nullptr, quote);
             if (xml.peek() != quote)
                 throw Malformed("Premature end of document.");
             xml.skip(1);
             if (std::find(seen.begin(), seen.end(), key) != seen.end())
                 throw Malformed("Attribute '" + key + "' redefined.");
-            if (wanted && key == wanted)
-                attribute = value;
             seen.push_back(std::move(key));
         }
         if (xml.peek() == '/') {
@@ -506,11 +547,11 @@ std::vector<Kanji> parse(XmlScanner& xml, const std::string& path,
                 break;
             // An empty element of a kept name reads as empty text.
             if (opened != Field::None)
-                keep(kanji, opened, {}, attribute, meaningsIn);
+                keep(kanji, opened, {}, attribute, wanted);
             continue;
         }
         xml.skip(1); // '>'
-        open.push_back(name);
+        open.push_back(std::move(name));
         field = opened;
         fieldText.clear();
     }
@@ -527,13 +568,13 @@ std::vector<Kanji> parse(XmlScanner& xml, const std::string& path,
 
 } // namespace
 
-std::vector<Kanji> readKanjidic(const std::string& path, const std::optional<QString>& meaningsIn) {
+std::vector<Kanji> readKanjidic(const std::string& path, const KanjidicWanted& wanted) {
     try {
         GzipText input(path);
         XmlScanner xml(input);
         std::vector<Kanji> characters;
         try {
-            characters = parse(xml, path, meaningsIn);
+            characters = parse(xml, path, wanted);
         } catch (const Malformed& error) {
             throw std::runtime_error(path + ": line " + std::to_string(xml.line()) + ": " +
                                      error.what());

@@ -21,11 +21,18 @@ struct Kanji {
 
 inline constexpr const char* kKanjidicPath = "/usr/share/edict/kanjidic2.xml.gz";
 
+// What of each character is kept; the rest is read and checked, not stored. A deck asks one
+// thing of each kanji, and keeping the others costs most of the reading's time and memory.
+struct KanjidicWanted {
+    std::optional<QString> meaningsIn; // only that language's meanings, none for an empty one
+    bool firstMeaningOnly = false;     // of each language kept
+    bool readings = true;
+};
+
 // Every character of KANJIDIC2 (gzip-compressed XML, as Debian's kanjidic-xml installs it), in
 // the order of the file. Throws std::runtime_error with a message naming the file when it is
-// missing, damaged or not KANJIDIC2. With `meaningsIn`, only the meanings of that language are
-// kept (none for an empty one), which spares most of the memory.
+// missing, damaged or not KANJIDIC2.
 std::vector<Kanji> readKanjidic(const std::string& path = kKanjidicPath,
-                                const std::optional<QString>& meaningsIn = std::nullopt);
+                                const KanjidicWanted& wanted = {});
 
 } // namespace quorvals

@@ -42,6 +42,17 @@ TEST_F(CardPainterTest, DrawsTextLargeAndCentredInThePictureBox) {
         EXPECT_LE(std::abs(ink.center().x() - 48), 4);
         EXPECT_LE(std::abs(ink.center().y() - 44), 6);
     }
+    // A single character wider than the first one measured (a three-em dash) takes a size of its
+    // own: at the first one's, the text area would cut it off at both ends.
+    if (QFontDatabase::hasFamily(QStringLiteral("Noto Sans CJK JP"))) {
+        CardPainter japanese(QStringLiteral("Noto Sans CJK JP"));
+        japanese.drawText(QStringLiteral("水"));
+        const Drawing dash = japanese.drawText(QString::fromUcs4(U"\u2E3B"));
+        ASSERT_TRUE(std::holds_alternative<QImage>(dash));
+        const QRect ink = inkOf(std::get<QImage>(dash));
+        EXPECT_LT(ink.width(), 97 - 2 * 3) << "cut off";
+        EXPECT_GE(ink.width(), 97 / 2) << "too small";
+    }
 }
 
 TEST_F(CardPainterTest, RefusesTextItCannotDrawWell) {

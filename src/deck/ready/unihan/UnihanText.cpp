@@ -23,6 +23,7 @@ QString withoutParentheses(QStringView text) {
 // One meaning as an answer: no character a picture's file name cannot carry, one line, lower case.
 QString answerOf(QStringView meaning) {
     QString answer;
+    answer.reserve(meaning.size());
     for (qsizetype i = 0; i < meaning.size(); ++i) {
         const QChar c = meaning[i];
         if (c == u'.') {
@@ -36,7 +37,8 @@ QString answerOf(QStringView meaning) {
             answer += c;
         }
     }
-    return answer.simplified().toLower();
+    // Each in the buffer of the last: this is asked of every entry of a dictionary.
+    return std::move(answer).simplified().toLower();
 }
 
 QString firstMeaningOf(QStringView text) {
@@ -77,6 +79,9 @@ constexpr std::array kToneMarks{
 } // namespace
 
 QString firstMeaning(QStringView definition) {
+    // Most have no parentheses to take out, and nothing to copy.
+    if (!definition.contains(u'(') && !definition.contains(u')'))
+        return firstMeaningOf(definition);
     QString meaning = firstMeaningOf(withoutParentheses(definition));
     if (meaning.isEmpty()) {
         QString unbracketed = definition.toString();
