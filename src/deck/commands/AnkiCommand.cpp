@@ -439,7 +439,12 @@ std::optional<std::string> inputLine(std::size_t limit) {
 std::optional<QString> chooseDeck(const AnkiPackage& package, const std::string& path) {
     std::map<long long, int> own;
     forEachCard(
-        package, path, [&](const AnkiCard& card) { return ++own[card.deckId] > 0; }, false);
+        package, path,
+        [&](const AnkiCard& card) {
+            ++own[card.deckId];
+            return true;
+        },
+        false);
     // By full name, with the subdecks' cards; a parent Anki would show is counted though the
     // package lacks it.
     std::map<QString, int> counts;
@@ -600,7 +605,8 @@ std::string ankiListing(const std::string& path) {
         [&](const AnkiCard& card) {
             ++cardsOfDeck[card.deckId];
             ++cardsOfType[card.noteType];
-            return ++total > 0;
+            ++total;
+            return true;
         },
         false);
     const auto cards = [](int count) {
