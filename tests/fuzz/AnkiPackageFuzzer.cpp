@@ -59,14 +59,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     try {
         const quorvals::AnkiPackage package(path, {1000, 16 << 20, 1 << 20, 64 << 20});
         int fields = 0;
-        for (const quorvals::AnkiCard& card : package.collection().cards)
+        package.collection().forEachCard([&](const quorvals::AnkiCard& card) {
             for (const QString& field : card.fields) {
                 if (++fields > 64)
-                    break;
+                    return false;
                 (void)quorvals::fieldContentOfHtml(field);
                 for (const int number : quorvals::clozeNumbers(field))
                     (void)quorvals::clozeCard(field, number);
             }
+            return true;
+        });
     } catch (const quorvals::AnkiError&) {
     }
     ::unlink(path);

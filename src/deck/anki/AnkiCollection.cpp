@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <limits>
 #include <map>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -17,11 +18,10 @@
 #include <unistd.h>
 
 namespace quorvals {
-namespace {
 
-class Database {
+class AnkiDatabase {
 public:
-    explicit Database(const std::string& path) {
+    explicit AnkiDatabase(const std::string& path) {
         // A constructor that throws runs no destructor.
         try {
             open(path);
@@ -30,9 +30,9 @@ public:
             throw;
         }
     }
-    ~Database() { release(); }
-    Database(const Database&) = delete;
-    Database& operator=(const Database&) = delete;
+    ~AnkiDatabase() { release(); }
+    AnkiDatabase(const AnkiDatabase&) = delete;
+    AnkiDatabase& operator=(const AnkiDatabase&) = delete;
 
     void open(const std::string& path) {
         // Read from a mapping of the file: the file may have no name (a temporary copy is
@@ -63,16 +63,19 @@ public:
         sqlite3_db_config(FDb, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
         // Bounds of what a query over a hostile file may take: no value larger than a field
         // could fairly be, sorting in memory under a cap rather than in $TMPDIR, and a count
-        // of steps in proportion to the file.
+        // of steps in proportion to the file for each reading of it.
         sqlite3_limit(FDb, SQLITE_LIMIT_LENGTH, kMaxValueBytes);
         sqlite3_hard_heap_limit64(kMaxSqliteHeap);
+        // Pages are read in place from the mapping: a cache would hold a second copy of each.
+        const std::string pragmas = "PRAGMA temp_store = MEMORY; PRAGMA cache_size = -2048; "
+                                    "PRAGMA mmap_size = " +
+                                    std::to_string(FMappedBytes);
         char* error = nullptr;
-        if (sqlite3_exec(FDb, "PRAGMA temp_store = MEMORY; PRAGMA cache_size = -16384", nullptr,
-                         nullptr, &error) != SQLITE_OK) {
+        if (sqlite3_exec(FDb, pragmas.c_str(), nullptr, nullptr, &error) != SQLITE_OK) {
             sqlite3_free(error);
             fail();
         }
-        FStepsLeft = kStepsBase + kStepsPerByte * (long long)(FMappedBytes) / kStepsPerCall;
+        renewSteps();
         sqlite3_progress_handler(
             FDb, kStepsPerCall,
             [](void* left) { return --*static_cast<long long*>(left) < 0 ? 1 : 0; }, &FStepsLeft);
@@ -116,23 +119,42 @@ public:
                 throw AnkiError(std::string("the collection has no table \"") + name + "\"");
     }
 
-    template <typename Row> void query(const char* sql, Row row, const char* parameter = nullptr) {
-        sqlite3_stmt* statement = nullptr;
-        if (sqlite3_prepare_v2(FDb, sql, -1, &statement, nullptr) != SQLITE_OK)
-            fail();
-        if (parameter)
-            sqlite3_bind_text(statement, 1, parameter, -1, SQLITE_STATIC);
-        int step = SQLITE_ROW;
-        try {
-            while ((step = sqlite3_step(statement)) == SQLITE_ROW)
-                row(statement);
-        } catch (...) {
-            sqlite3_finalize(statement);
-            throw;
+    // A statement stepped a row at a time; several may be stepped side by side.
+    class Statement {
+    public:
+        Statement(AnkiDatabase& db, const char* sql) : FOwner(db) {
+            if (sqlite3_prepare_v2(db.FDb, sql, -1, &FStatement, nullptr) != SQLITE_OK)
+                db.fail();
         }
-        sqlite3_finalize(statement);
-        if (step != SQLITE_DONE)
-            fail();
+        ~Statement() { sqlite3_finalize(FStatement); }
+        Statement(const Statement&) = delete;
+        Statement& operator=(const Statement&) = delete;
+
+        // False at the end of its rows. Throws AnkiError.
+        bool step() {
+            const int step = sqlite3_step(FStatement);
+            if (step != SQLITE_ROW && step != SQLITE_DONE)
+                FOwner.fail();
+            return step == SQLITE_ROW;
+        }
+        sqlite3_stmt* get() const { return FStatement; }
+
+    private:
+        AnkiDatabase& FOwner;
+        sqlite3_stmt* FStatement = nullptr;
+    };
+
+    template <typename Row> void query(const char* sql, Row row, const char* parameter = nullptr) {
+        renewSteps();
+        Statement statement(*this, sql);
+        if (parameter)
+            sqlite3_bind_text(statement.get(), 1, parameter, -1, SQLITE_STATIC);
+        while (statement.step())
+            row(statement.get());
+    }
+
+    void renewSteps() {
+        FStepsLeft = kStepsBase + kStepsPerByte * (long long)(FMappedBytes) / kStepsPerCall;
     }
 
 private:
@@ -147,6 +169,8 @@ private:
     sqlite3* FDb = nullptr;
     long long FStepsLeft = 0;
 };
+
+namespace {
 
 QString textOf(sqlite3_stmt* statement, int column) {
     return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(statement, column)),
@@ -171,7 +195,8 @@ QJsonObject jsonObjectOf(const QByteArray& text, const char* what) {
 }
 
 // The older schema: one row of col holds every note type and deck as JSON.
-void readOlderSchema(Database& db, AnkiCollection& collection) {
+void readOlderSchema(AnkiDatabase& db, std::vector<AnkiNoteType>& noteTypes,
+                     std::vector<AnkiDeck>& deckList) {
     QByteArray models, decks;
     db.query("SELECT models, decks FROM col", [&](sqlite3_stmt* row) {
         models = textOf(row, 0).toUtf8();
@@ -202,11 +227,11 @@ void readOlderSchema(Database& db, AnkiCollection& collection) {
                                       t.value(QLatin1String("qfmt")).toString(),
                                       t.value(QLatin1String("afmt")).toString()});
         }
-        collection.noteTypes.push_back(std::move(type));
+        noteTypes.push_back(std::move(type));
     }
     const QJsonObject deckObject = jsonObjectOf(decks, "decks");
     for (auto it = deckObject.begin(); it != deckObject.end(); ++it)
-        collection.decks.push_back(
+        deckList.push_back(
             {it.key().toLongLong(), it.value().toObject().value(QLatin1String("name")).toString()});
 }
 
@@ -219,7 +244,8 @@ QString protoString(std::string_view bytes) {
 // has no column. Of those only two fields are read:
 //   notetypes.config (Notetype.Config): 1 kind, 1 for a cloze note type;
 //   templates.config (Notetype.Template.Config): 1 the front template, 2 the back template.
-void readNewerSchema(Database& db, AnkiCollection& collection) {
+void readNewerSchema(AnkiDatabase& db, std::vector<AnkiNoteType>& noteTypes,
+                     std::vector<AnkiDeck>& deckList) {
     std::map<long long, std::size_t> typeIndex;
     db.query("SELECT id, name, config FROM notetypes ORDER BY id", [&](sqlite3_stmt* row) {
         AnkiNoteType type;
@@ -229,13 +255,13 @@ void readNewerSchema(Database& db, AnkiCollection& collection) {
         for (ProtoReader::Field field; config.next(field);)
             if (field.number == 1 && field.wireType == 0)
                 type.cloze = field.value == 1;
-        typeIndex[type.id] = collection.noteTypes.size();
-        collection.noteTypes.push_back(std::move(type));
+        typeIndex[type.id] = noteTypes.size();
+        noteTypes.push_back(std::move(type));
     });
     db.query("SELECT ntid, name FROM fields ORDER BY ntid, ord", [&](sqlite3_stmt* row) {
         if (const auto found = typeIndex.find(sqlite3_column_int64(row, 0));
             found != typeIndex.end())
-            collection.noteTypes[found->second].fields.append(textOf(row, 1));
+            noteTypes[found->second].fields.append(textOf(row, 1));
     });
     db.query("SELECT ntid, name, config FROM templates ORDER BY ntid, ord", [&](sqlite3_stmt* row) {
         const auto found = typeIndex.find(sqlite3_column_int64(row, 0));
@@ -249,91 +275,123 @@ void readNewerSchema(Database& db, AnkiCollection& collection) {
             else if (field.number == 2 && field.wireType == 2)
                 added.answer = protoString(field.bytes);
         }
-        collection.noteTypes[found->second].templates.push_back(std::move(added));
+        noteTypes[found->second].templates.push_back(std::move(added));
     });
     // Levels of a deck's name are kept apart by the unit separator.
     db.query("SELECT id, name FROM decks", [&](sqlite3_stmt* row) {
-        collection.decks.push_back(
+        deckList.push_back(
             {sqlite3_column_int64(row, 0), textOf(row, 1).replace(QChar(0x1F), "::")});
     });
 }
 
-} // namespace
-
-const AnkiDeck* AnkiCollection::deck(long long id) const {
-    for (const AnkiDeck& deck : decks)
-        if (deck.id == id)
-            return &deck;
-    return nullptr;
+// Each field of a note, as UTF-8 whatever the database's own encoding.
+void splitFields(std::string_view bytes, AnkiCard& card) {
+    // Each list just large enough: a note may hold thousands of fields.
+    const auto fields = std::count(bytes.begin(), bytes.end(), '\x1F') + 1;
+    card.fields.clear();
+    card.notUtf8.clear();
+    card.fields.reserve(fields);
+    card.notUtf8.reserve(fields);
+    for (std::size_t from = 0;;) {
+        const std::size_t end = std::min(bytes.find('\x1F', from), bytes.size());
+        QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        card.fields.append(decoder(QByteArrayView(bytes.substr(from, end - from))));
+        card.notUtf8.append(decoder.hasError());
+        if (end == bytes.size())
+            break;
+        from = end + 1;
+    }
 }
 
-AnkiCollection readAnkiCollection(const std::string& path) {
-    Database db(path);
-    AnkiCollection collection;
+[[noreturn]] void refuseOrder(const char* table) {
+    throw AnkiError(std::string("the collection's ") + table +
+                    " are not in the order of their ids: an id is not a number");
+}
+
+} // namespace
+
+AnkiCollection::AnkiCollection(const std::string& path)
+    : FDb(std::make_unique<AnkiDatabase>(path)) {
+    AnkiDatabase& db = *FDb;
     if (db.hasTable("notetypes")) {
         db.requireTables({"fields", "templates", "decks"});
-        readNewerSchema(db, collection);
+        readNewerSchema(db, FNoteTypes, FDecks);
     } else if (db.hasTable("col")) {
-        readOlderSchema(db, collection);
+        readOlderSchema(db, FNoteTypes, FDecks);
     } else {
         throw AnkiError("the collection has neither note types nor a col table");
     }
     db.requireTables({"notes", "cards"});
-    std::sort(collection.decks.begin(), collection.decks.end(),
-              [](const AnkiDeck& a, const AnkiDeck& b) {
-                  return a.name.compare(b.name, Qt::CaseInsensitive) < 0;
-              });
+    std::sort(FDecks.begin(), FDecks.end(), [](const AnkiDeck& a, const AnkiDeck& b) {
+        return a.name.compare(b.name, Qt::CaseInsensitive) < 0;
+    });
+    for (std::size_t i = 0; i < FNoteTypes.size(); ++i)
+        FTypeIndex[FNoteTypes[i].id] = int(i);
+}
 
-    std::map<long long, int> typeIndex;
-    for (std::size_t i = 0; i < collection.noteTypes.size(); ++i)
-        typeIndex[collection.noteTypes[i].id] = int(i);
-    struct Note {
-        int position = 0;
-        int noteType = -1;
-        QStringList fields;
-        QList<bool> notUtf8;
-    };
-    std::map<long long, Note> notes;
-    int position = 0;
-    db.query("SELECT id, mid, flds FROM notes ORDER BY id", [&](sqlite3_stmt* row) {
-        const auto type = typeIndex.find(sqlite3_column_int64(row, 1));
-        Note& note = notes[sqlite3_column_int64(row, 0)];
-        note = {++position, type == typeIndex.end() ? -1 : type->second, {}, {}};
-        // As UTF-8, whatever the database's own encoding.
-        const std::string_view bytes(reinterpret_cast<const char*>(sqlite3_column_text(row, 2)),
-                                     std::size_t(sqlite3_column_bytes(row, 2)));
-        // Each list just large enough: a package holds millions of fields.
-        const auto fields = std::count(bytes.begin(), bytes.end(), '\x1F') + 1;
-        note.fields.reserve(fields);
-        note.notUtf8.reserve(fields);
-        for (std::size_t from = 0;;) {
-            const std::size_t end = std::min(bytes.find('\x1F', from), bytes.size());
-            QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-            note.fields.append(decoder(QByteArrayView(bytes.substr(from, end - from))));
-            note.notUtf8.append(decoder.hasError());
-            if (end == bytes.size())
-                break;
-            from = end + 1;
-        }
-    });
-    // The cards counted first, so that their list is never copied to grow.
-    db.query("SELECT count(*) FROM cards", [&](sqlite3_stmt* row) {
-        collection.cards.reserve(
-            std::size_t(std::max<sqlite3_int64>(0, sqlite3_column_int64(row, 0))));
-    });
+AnkiCollection::~AnkiCollection() = default;
+
+// The notes and the cards, each in the order of their note's id, stepped side by side: each
+// card meets its note as it comes, and nothing is held but the note of the cards at hand.
+void AnkiCollection::forEachCard(const std::function<bool(const AnkiCard&)>& each,
+                                 bool fields) const {
+    AnkiDatabase& db = *FDb;
+    db.renewSteps();
+    AnkiDatabase::Statement notes(db, "SELECT id, mid, flds FROM notes ORDER BY id");
     // A card in a filtered deck is still of the deck it came from.
-    db.query("SELECT nid, CASE WHEN odid != 0 THEN odid ELSE did END, ord FROM cards "
-             "ORDER BY nid, ord, id",
-             [&](sqlite3_stmt* row) {
-                 const auto note = notes.find(sqlite3_column_int64(row, 0));
-                 if (note == notes.end())
-                     return;
-                 collection.cards.push_back({note->first, sqlite3_column_int64(row, 1),
-                                             sqlite3_column_int64(row, 2), note->second.noteType,
-                                             note->second.position, note->second.fields,
-                                             note->second.notUtf8});
-             });
-    return collection;
+    AnkiDatabase::Statement cards(db, "SELECT nid, CASE WHEN odid != 0 THEN odid ELSE did END, "
+                                      "ord FROM cards ORDER BY nid, ord, id");
+    AnkiCard card;
+    bool held = false; // card holds a note, of the id card.noteId
+    int position = 0;
+    long long lastNote = std::numeric_limits<long long>::min();
+    long long lastCard = lastNote;
+    bool noteAhead = notes.step();
+    while (cards.step()) {
+        sqlite3_stmt* const cardRow = cards.get();
+        const long long noteId = sqlite3_column_int64(cardRow, 0);
+        // SQLite sorts text after numbers: read as numbers, such ids go back, and a card would
+        // miss its note.
+        if (noteId < lastCard)
+            refuseOrder("cards");
+        lastCard = noteId;
+        for (; noteAhead; noteAhead = notes.step()) {
+            sqlite3_stmt* const noteRow = notes.get();
+            const long long id = sqlite3_column_int64(noteRow, 0);
+            if (id > noteId)
+                break;
+            if (id < lastNote)
+                refuseOrder("notes");
+            lastNote = id;
+            // Numbered as they come, those without cards too; of notes sharing an id, the last.
+            ++position;
+            if (id != noteId)
+                continue;
+            const auto type = FTypeIndex.find(sqlite3_column_int64(noteRow, 1));
+            held = true;
+            card.noteId = id;
+            card.note = position;
+            card.noteType = type == FTypeIndex.end() ? -1 : type->second;
+            const std::string_view bytes(
+                reinterpret_cast<const char*>(sqlite3_column_text(noteRow, 2)),
+                std::size_t(sqlite3_column_bytes(noteRow, 2)));
+            if (fields)
+                splitFields(bytes, card);
+        }
+        if (!held || card.noteId != noteId)
+            continue;
+        card.deckId = sqlite3_column_int64(cardRow, 1);
+        card.ord = sqlite3_column_int64(cardRow, 2);
+        if (!each(card))
+            return;
+    }
+    // The notes after the last card are checked too: a card may have missed one of them.
+    for (; noteAhead; noteAhead = notes.step()) {
+        const long long id = sqlite3_column_int64(notes.get(), 0);
+        if (id < lastNote)
+            refuseOrder("notes");
+        lastNote = id;
+    }
 }
 
 } // namespace quorvals

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <functional>
+#include <map>
+#include <memory>
 #include <QString>
 #include <QStringList>
 #include <stdexcept>
@@ -33,6 +36,7 @@ struct AnkiDeck {
     QString name; // levels joined by "::", as Anki shows them
 };
 
+// A card as it is read, with its note: valid only while the call given it runs.
 struct AnkiCard {
     long long noteId = 0;
     long long deckId = 0;
@@ -43,19 +47,33 @@ struct AnkiCard {
     QList<bool> notUtf8; // of each field: its bytes were not UTF-8, and its text is not theirs
 };
 
-// The decks, note types and cards of a collection, cards in the order of the package: by note,
-// then by template.
-struct AnkiCollection {
-    std::vector<AnkiDeck> decks; // by name
-    std::vector<AnkiNoteType> noteTypes;
-    std::vector<AnkiCard> cards;
+class AnkiDatabase;
 
-    const AnkiDeck* deck(long long id) const;
+// The decks and note types of a collection, and its cards read from it as they are asked for,
+// one at a time: however many notes it holds, only one is kept.
+class AnkiCollection {
+public:
+    // Opens the database at path, the older schema (note types and decks as JSON in col) or the
+    // newer one (their own tables). The file must be a private copy: it is mapped read-only,
+    // without trusting its schema, and may be removed once this returns. Throws AnkiError.
+    explicit AnkiCollection(const std::string& path);
+    ~AnkiCollection();
+    AnkiCollection(const AnkiCollection&) = delete;
+    AnkiCollection& operator=(const AnkiCollection&) = delete;
+
+    const std::vector<AnkiDeck>& decks() const { return FDecks; } // by name
+    const std::vector<AnkiNoteType>& noteTypes() const { return FNoteTypes; }
+
+    // Calls `each` for the cards in the order of the package: by note, then by template, until
+    // it returns false. Without `fields` a card's fields are left empty, though they are still
+    // read, so that every pass meets the same damage. Throws AnkiError.
+    void forEachCard(const std::function<bool(const AnkiCard&)>& each, bool fields = true) const;
+
+private:
+    std::unique_ptr<AnkiDatabase> FDb;
+    std::vector<AnkiDeck> FDecks;
+    std::vector<AnkiNoteType> FNoteTypes;
+    std::map<long long, int> FTypeIndex; // a note type's id to its place in FNoteTypes
 };
-
-// Reads the database at path, the older schema (note types and decks as JSON in col) or the
-// newer one (their own tables). The file must be a private copy: it is opened read-only,
-// without trusting its schema. Throws AnkiError.
-AnkiCollection readAnkiCollection(const std::string& path);
 
 } // namespace quorvals

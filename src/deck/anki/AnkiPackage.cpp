@@ -212,7 +212,7 @@ void AnkiPackage::openPackage(const std::string& path) {
             if (::pwrite(copy.fd(), legacy, 2, 18) != 2)
                 throw AnkiError("cannot make a temporary copy of the collection");
         }
-        FCollection = readAnkiCollection(copy.path());
+        FCollection = std::make_unique<AnkiCollection>(copy.path());
     }
     readMediaMap();
 }

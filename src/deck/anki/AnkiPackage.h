@@ -31,7 +31,7 @@ public:
     AnkiPackage& operator=(const AnkiPackage&) = delete;
 
     const QString& form() const { return FForm; } // the collection's entry name
-    const AnkiCollection& collection() const { return FCollection; }
+    const AnkiCollection& collection() const { return *FCollection; }
 
     // Media files by the name the notes use for them.
     bool hasMedia(const QString& name) const { return FMedia.count(name) > 0; }
@@ -50,7 +50,7 @@ private:
     std::unique_ptr<BoundedZip> FZip;
     QString FForm;
     bool FCompressedMedia = false;
-    AnkiCollection FCollection;
+    std::unique_ptr<AnkiCollection> FCollection;
     std::map<QString, MediaEntry> FMedia;
 };
 

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <optional>
 #include <QHash>
@@ -25,6 +26,17 @@ namespace {
 std::unique_ptr<AnkiPackage> openPackage(const std::string& path) {
     try {
         return std::make_unique<AnkiPackage>(path);
+    } catch (const AnkiError& error) {
+        throw std::runtime_error(path + ": " + error.what());
+    }
+}
+
+// Each card of the package in order, as AnkiCollection::forEachCard gives them; what is wrong
+// with the collection is told as the package's opening tells it.
+void forEachCard(const AnkiPackage& package, const std::string& path,
+                 const std::function<bool(const AnkiCard&)>& each, bool fields) {
+    try {
+        package.collection().forEachCard(each, fields);
     } catch (const AnkiError& error) {
         throw std::runtime_error(path + ": " + error.what());
     }
@@ -312,7 +324,7 @@ std::set<long long> checkedRequest(const AnkiPackage& package, const AnkiRequest
     if (!request.deck.isEmpty()) {
         QStringList names;
         constexpr int kNamesShown = 12;
-        for (const AnkiDeck& deck : collection.decks) {
+        for (const AnkiDeck& deck : collection.decks()) {
             if (names.size() < kNamesShown)
                 names.append("\"" + deck.name + "\"");
             if (inDeck(deck.name, request.deck))
@@ -322,7 +334,7 @@ std::set<long long> checkedRequest(const AnkiPackage& package, const AnkiRequest
             throw std::runtime_error(request.package + " has no deck \"" +
                                      request.deck.toStdString() + "\"; its decks are " +
                                      names.join(", ").toStdString() +
-                                     (collection.decks.size() > std::size_t(kNamesShown)
+                                     (collection.decks().size() > std::size_t(kNamesShown)
                                           ? ", ... (anki --list shows them)"
                                           : ""));
     }
@@ -332,7 +344,7 @@ std::set<long long> checkedRequest(const AnkiPackage& package, const AnkiRequest
             bool isNumber = false;
             name.toInt(&isNumber);
             bool found = isNumber;
-            for (const AnkiNoteType& type : collection.noteTypes)
+            for (const AnkiNoteType& type : collection.noteTypes())
                 found = found || type.fields.contains(name, Qt::CaseInsensitive);
             if (!found)
                 throw std::runtime_error("no note type of " + request.package + " has a field \"" +
@@ -348,23 +360,33 @@ class CardPlanner {
 public:
     CardPlanner(const AnkiPackage& package, const AnkiRequest& request,
                 const std::set<long long>& chosenDecks)
-        : FCollection(package.collection()), FRequest(request), FChosenDecks(chosenDecks) {}
+        : FPackage(package), FRequest(request), FChosenDecks(chosenDecks) {}
 
     // `each` takes a CardPlan, or with `planned` false only the card's place in the order.
     template <typename Each> void forEach(Each each, bool planned = true) {
-        std::set<long long> notesTaken;
-        for (const AnkiCard& card : FCollection.cards) {
-            if (!FRequest.deck.isEmpty() && !FChosenDecks.count(card.deckId))
-                continue;
-            const AnkiNoteType* type =
-                card.noteType >= 0 ? &FCollection.noteTypes[std::size_t(card.noteType)] : nullptr;
-            const bool cloze = type && type->cloze;
-            // Fields named by the user make one picture of each note.
-            if (!FRequest.fields.isEmpty() && !cloze && !notesTaken.insert(card.noteId).second)
-                continue;
-            if (!each(planned ? plan(card, type, cloze) : CardPlan{}))
-                return;
-        }
+        // A note's cards come together.
+        long long lastNoteTaken = 0;
+        bool taken = false;
+        forEachCard(
+            FPackage, FRequest.package,
+            [&](const AnkiCard& card) {
+                if (!FRequest.deck.isEmpty() && !FChosenDecks.count(card.deckId))
+                    return true;
+                const AnkiNoteType* type =
+                    card.noteType >= 0
+                        ? &FPackage.collection().noteTypes()[std::size_t(card.noteType)]
+                        : nullptr;
+                const bool cloze = type && type->cloze;
+                // Fields named by the user make one picture of each note.
+                if (!FRequest.fields.isEmpty() && !cloze) {
+                    if (taken && lastNoteTaken == card.noteId)
+                        return true;
+                    taken = true;
+                    lastNoteTaken = card.noteId;
+                }
+                return bool(each(planned ? plan(card, type, cloze) : CardPlan{}));
+            },
+            planned);
     }
 
 private:
@@ -389,7 +411,7 @@ private:
         return plan;
     }
 
-    const AnkiCollection& FCollection;
+    const AnkiPackage& FPackage;
     const AnkiRequest& FRequest;
     const std::set<long long>& FChosenDecks;
     std::map<int, std::vector<TemplateFields>> FShownOfType;
@@ -415,15 +437,19 @@ std::optional<std::string> inputLine(std::size_t limit) {
 // than one deck holds cards asks for one: its name on standard input, or an empty line for
 // none. The deck to make (empty for all), or nullopt when none was chosen.
 std::optional<QString> chooseDeck(const AnkiPackage& package, const std::string& path) {
-    const AnkiCollection& collection = package.collection();
     std::map<long long, int> own;
-    for (const AnkiCard& card : collection.cards)
-        ++own[card.deckId];
+    forEachCard(
+        package, path,
+        [&](const AnkiCard& card) {
+            ++own[card.deckId];
+            return true;
+        },
+        false);
     // By full name, with the subdecks' cards; a parent Anki would show is counted though the
     // package lacks it.
     std::map<QString, int> counts;
     std::map<QString, QString> original; // a printed name to the deck's own
-    for (const AnkiDeck& deck : collection.decks) {
+    for (const AnkiDeck& deck : package.collection().decks()) {
         const QStringList parts = deck.name.split(QStringLiteral("::"));
         for (qsizetype i = 1; i <= parts.size(); ++i)
             counts[parts.mid(0, i).join(QStringLiteral("::"))] += own[deck.id];
@@ -573,19 +599,24 @@ std::string ankiListing(const std::string& path) {
     const AnkiCollection& collection = package->collection();
     std::map<long long, int> cardsOfDeck;
     std::map<int, int> cardsOfType;
-    for (const AnkiCard& card : collection.cards) {
-        ++cardsOfDeck[card.deckId];
-        ++cardsOfType[card.noteType];
-    }
+    int total = 0;
+    forEachCard(
+        *package, path,
+        [&](const AnkiCard& card) {
+            ++cardsOfDeck[card.deckId];
+            ++cardsOfType[card.noteType];
+            ++total;
+            return true;
+        },
+        false);
     const auto cards = [](int count) {
         return std::to_string(count) + (count == 1 ? " card" : " cards");
     };
-    std::string listing = path + " (" + package->form().toStdString() +
-                          "): " + cards(int(collection.cards.size())) + "\n";
+    std::string listing = path + " (" + package->form().toStdString() + "): " + cards(total) + "\n";
     listing += "Decks (--deck NAME takes a deck with its subdecks):\n";
     // The decks are sorted by name, so a deck's subdecks, and decks of its own name, are runs
     // of them: each is counted from sums of the cards before each deck.
-    const std::vector<AnkiDeck>& decks = collection.decks;
+    const std::vector<AnkiDeck>& decks = collection.decks();
     std::vector<long long> before(decks.size() + 1, 0);
     for (std::size_t i = 0; i < decks.size(); ++i)
         before[i + 1] = before[i] + cardsOfDeck[decks[i].id];
@@ -616,8 +647,8 @@ std::string ankiListing(const std::string& path) {
                    "\n";
     }
     listing += "Note types (--fields FRONT,BACK takes fields by name or number):\n";
-    for (std::size_t i = 0; i < collection.noteTypes.size(); ++i) {
-        const AnkiNoteType& type = collection.noteTypes[i];
+    for (std::size_t i = 0; i < collection.noteTypes().size(); ++i) {
+        const AnkiNoteType& type = collection.noteTypes()[i];
         QStringList fields;
         for (int f = 0; f < type.fields.size(); ++f)
             fields.append(QString::number(f + 1) + " " + type.fields[f]);

@@ -99,6 +99,54 @@ TEST(HostilePackage, ManyDecksAndFieldsTakeTimeInProportion) {
         << run.err;
 }
 
+// Rows as Anki never writes them: cards stored backwards, a note without cards, a card without
+// a note. Read side by side with their notes, the cards still come in the notes' order, each
+// note numbered by its place among all of them; ids that are no numbers are refused.
+TEST(HostilePackage, CardsMeetTheirNotesWhateverTheOrderOfTheRows) {
+    PackageMaker maker;
+    const int reversed = maker.basicAndReversed();
+    const int basic = maker.basic();
+    maker.addNote(basic, 1, {"sun", "sol"});
+    maker.addNote(reversed, 1, {"cat", "gato"});
+    maker.addNote(basic, 1, {"dog", "perro"});
+    maker.addNote(basic, 1, {"moon", "luna"});
+    maker.addNote(basic, 1, {"empty", ""});
+    const std::string stored = "UPDATE cards SET id = 1000 - id;"
+                               "DELETE FROM cards WHERE nid = 1700000000002;"
+                               "DELETE FROM notes WHERE id = 1700000000003;";
+    const struct {
+        const char* name;
+        std::string statements;
+        int exitCode;
+        std::string found;
+    } cases[] = {
+        {"out of order", stored, 1,
+         "note 4, card 1: refused entry \"empty\": the answer field \"Back\" is empty"},
+        // The first note's id as bytes, sorted after every number, and after the last card: its
+        // card, the first, would find no note.
+        {"an id in bytes",
+         stored + "CREATE TABLE loose AS SELECT * FROM notes; DROP TABLE notes;"
+                  "ALTER TABLE loose RENAME TO notes;"
+                  "UPDATE notes SET id = CAST(id AS BLOB) WHERE flds LIKE 'sun%';"
+                  "DELETE FROM cards WHERE nid = 1700000000004;",
+         2, "the collection's notes are not in the order of their ids: an id is not a number"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder folder;
+        writeChanged(maker, folder / "deck.apkg", c.statements.c_str());
+        const std::string out = folder / "out";
+        const test::Run run = runAnki(folder, {"--dry-run", QString::fromStdString(out)});
+        EXPECT_EQ(run.exitCode, c.exitCode) << run.err;
+        EXPECT_NE(run.err.find(c.found), std::string::npos) << run.err;
+        if (c.exitCode == 1) {
+            EXPECT_EQ(run.out, out + "/1.sol.bmp  sun\n" + out + "/2.gato.bmp  cat\n" + out +
+                                   "/3.cat.bmp  gato\n" + "Would make 3 pictures in " + out +
+                                   " (numbers 1 to 3), refused 1\n");
+        }
+    }
+}
+
 TEST(HostilePackage, ViewsInPlaceOfTablesAreRefused) {
     PackageMaker maker;
     maker.addNote(maker.basic(), 1, {"cat", "gato"});
