@@ -12,7 +12,7 @@ OUTSIDE = {
     "Qt6::Core": "Qt Core", "Qt6::Gui": "Qt Gui", "Qt6::Widgets": "Qt Widgets",
     "Qt6::Svg": "Qt Svg", "ZLIB::ZLIB": "zlib", "BZip2::BZip2": "bzip2",
     "Threads::Threads": "threads", "SQLite::SQLite3": "SQLite", "PkgConfig::LIBZIP": "libzip",
-    "PkgConfig::ZSTD": "zstd", "PkgConfig::LIBWMF": "libwmf",
+    "PkgConfig::ZSTD": "zstd", "PkgConfig::LIBWMF": "libwmf", "PkgConfig::XXHASH": "xxHash",
     "${EMF2SVG_LIBRARY}": "libemf2svg", "${UEMF_LIBRARY}": "libuemf",
 }
 problems = []

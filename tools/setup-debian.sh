@@ -20,10 +20,11 @@ play=(
     fonts-dejavu-core                 # the window's face
     fonts-wqy-zenhei                  # its fallback for Chinese, and the sample deck's glyphs
     libqt6svg6                        # quorvals-deck: SVG pictures (Qt's image plugin)
-    pkg-config                        # the build finds libzip and libzstd
+    pkg-config                        # the build finds libzip, libzstd and libxxhash
     libsqlite3-dev                    # quorvals-deck anki: the collection is an SQLite database
     libzip-dev                        # quorvals-deck anki: packages are zip archives
     libzstd-dev                       # quorvals-deck anki: the newest form is Zstandard-compressed
+    libxxhash-dev                     # quorvals-deck: pictures that are one image, hashed
     qt6-svg-dev                       # enhanced metafiles are drawn as SVG through Qt SVG
     libwmf-dev                        # Windows metafiles (.wmf) drawn
     fonts-urw-base35                  # libwmf's fonts: it draws no metafile without them

@@ -3,21 +3,18 @@
 #include "PictureRules.h"
 
 #include <algorithm>
-#include <functional>
 #include <set>
 #include <string_view>
+#include <xxhash.h>
 
 namespace quorvals {
 
 std::uint64_t pictureHash(const QImage& picture) {
     const QImage image = picture.convertToFormat(QImage::Format_RGB32);
-    std::uint64_t hash = std::hash<std::string_view>()(std::to_string(image.width()) + "x" +
-                                                       std::to_string(image.height()));
-    for (int y = 0; y < image.height(); ++y)
-        hash = hash * 0x100000001B3ull ^ std::hash<std::string_view>()(std::string_view(
-                                             reinterpret_cast<const char*>(image.constScanLine(y)),
-                                             std::size_t(image.width()) * 4));
-    return hash;
+    // 32-bit rows have no padding, so the pixels are one run of bytes.
+    const auto seed =
+        std::uint64_t(std::uint32_t(image.width())) << 32 | std::uint32_t(image.height());
+    return XXH3_64bits_withSeed(image.constBits(), std::size_t(image.sizeInBytes()), seed);
 }
 
 std::vector<std::string>

@@ -10,9 +10,12 @@ namespace quorvals {
 
 bool isBlankPicture(const QImage& picture) {
     const QImage image = picture.convertToFormat(QImage::Format_RGB32);
-    for (int y = 0; y < image.height(); ++y) {
+    // The size asked once: QImage's accessors are calls into Qt, not inlined.
+    const int width = image.width();
+    const int height = image.height();
+    for (int y = 0; y < height; ++y) {
         const auto* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
-        for (int x = 0; x < image.width(); ++x)
+        for (int x = 0; x < width; ++x)
             if ((row[x] & 0xFFFFFF) != 0xFFFFFF)
                 return false;
     }
