@@ -17,7 +17,7 @@ std::string ownFolder() {
 
 std::string installedPath(const std::string& fromBindir, const std::string& inBuildTree) {
     const std::string folder = ownFolder();
-    const std::string installed =
+    std::string installed =
         (std::filesystem::path(folder) / fromBindir).lexically_normal().string();
     const std::string buildTree = QUORVALS_BUILD_TREE;
     const bool inBuild = folder.compare(0, buildTree.size(), buildTree) == 0 &&
