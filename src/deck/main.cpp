@@ -8,6 +8,7 @@
 #include "commands/PicturesCommand.h"
 #include "commands/WordsCommand.h"
 #include "drawing/QtMessages.h"
+#include "Installed.h"
 #include "reports/DeckCheck.h"
 #include "reports/DeckStatus.h"
 
@@ -143,13 +144,9 @@ Every subcommand, option, answer rule and data source, with its licence, is in t
   @GUIDE@
 )";
 
-// The guide as installed beside this program, wherever it was installed.
+// The guide where it is installed; from the build tree, the source's.
 std::string guidePath() {
-    std::error_code error;
-    const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
-    if (error)
-        return QUORVALS_GUIDE;
-    return (self.parent_path() / QUORVALS_GUIDE_FROM_BINDIR).lexically_normal();
+    return quorvals::installedPath(QUORVALS_GUIDE_FROM_BINDIR, QUORVALS_GUIDE_IN_SOURCE);
 }
 
 void printHelp(std::FILE* to) {

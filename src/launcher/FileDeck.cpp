@@ -4,6 +4,8 @@
 #include "cards/AnswerRules.h"
 #include "commands/AnkiCommand.h"
 #include "DeckList.h"
+#include "DeckToolRun.h"
+#include "KnownFiles.h"
 #include "PictureRules.h"
 #include "QuizError.h"
 #include "UserDeck.h"
@@ -27,7 +29,6 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPlainTextEdit>
-#include <QProcess>
 #include <QProgressBar>
 #include <QProgressDialog>
 #include <QPushButton>
@@ -37,7 +38,6 @@
 #include <QVBoxLayout>
 #include <set>
 #include <sstream>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace quorvals::FileDeck {
@@ -63,21 +63,6 @@ QString commandFor(const std::string& path) {
     if (isPackage(path))
         return QStringLiteral("anki");
     return lowerExtension(path) == ".cards" ? QStringLiteral("mnemosyne") : QStringLiteral("words");
-}
-
-struct Stamp {
-    std::int64_t size = -1;
-    std::int64_t time = -1;
-};
-
-Stamp stampOf(const std::string& file) {
-    struct stat status;
-    if (::stat(file.c_str(), &status) != 0)
-        throw QuizError("Cannot open file \"" + file + "\". " + std::strerror(errno));
-    if (!S_ISREG(status.st_mode))
-        throw QuizError("\"" + file + "\" is not a file that Quorvals makes a deck from.");
-    return {std::int64_t(status.st_size),
-            std::int64_t(status.st_mtim.tv_sec) * 1000000000 + status.st_mtim.tv_nsec};
 }
 
 // A name a folder may have: no "/", no leading ".", not too long.
@@ -203,17 +188,15 @@ struct Run {
 };
 
 // Runs quorvals-deck into `out`, with a progress window once it takes more than half a second.
-// With a chooser, the command is anki --choose: the chooser answers its question.
+// With a chooser, the command is anki --choose: the chooser answers its question. A run started
+// before the application object is given as `started`.
 Run make(const std::string& deckTool, const QStringList& arguments, const fs::path& out, int total,
-         const QString& title, QWidget* parent, const Chooser& chooser = {}) {
-    QProcess process;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    process.setProcessEnvironment(environment);
-    process.setProgram(QString::fromStdString(deckTool));
-    process.setArguments(arguments);
-    if (!chooser)
-        process.setStandardOutputFile(QProcess::nullDevice());
+         const QString& title, QWidget* parent, const Chooser& chooser = {},
+         DeckToolRun* started = nullptr) {
+    std::unique_ptr<DeckToolRun> own;
+    if (!started)
+        own = std::make_unique<DeckToolRun>(deckTool, arguments, bool(chooser));
+    DeckToolRun& process = started ? *started : *own;
 
     Run run;
     QEventLoop loop;
@@ -259,9 +242,7 @@ Run make(const std::string& deckTool, const QStringList& arguments, const fs::pa
         });
         ticks.start(200);
     };
-    QObject::connect(&process, &QProcess::finished, &loop, &QEventLoop::quit);
-    QObject::connect(&process, &QProcess::errorOccurred, &loop, &QEventLoop::quit);
-    QObject::connect(&process, &QProcess::readyReadStandardOutput, &loop, [&] {
+    const auto readOutput = [&] {
         while (!asked && process.canReadLine()) {
             QByteArray read = process.readLine();
             read.chop(read.endsWith('\n') ? 1 : 0); // a name may end in blanks
@@ -283,9 +264,9 @@ Run make(const std::string& deckTool, const QStringList& arguments, const fs::pa
                 progress->setMaximum(std::max(total, 0));
             }
         }
-    });
-    process.start();
-    const bool started = process.waitForStarted(-1);
+    };
+    process.watch(readOutput, [&] { loop.quit(); });
+    const bool running = process.startError().empty();
     if (!chooser)
         showProgress();
     else // while the package is read
@@ -293,7 +274,7 @@ Run make(const std::string& deckTool, const QStringList& arguments, const fs::pa
             if (!asked)
                 showProgress();
         });
-    while (started && process.state() != QProcess::NotRunning) {
+    while (running && process.running()) {
         if (!asked)
             loop.exec();
         if (!asked)
@@ -320,16 +301,15 @@ Run make(const std::string& deckTool, const QStringList& arguments, const fs::pa
         showProgress();
     }
     ticks.stop();
-    if (process.state() != QProcess::NotRunning)
+    if (process.running())
         process.waitForFinished(-1);
     if (run.cancelled)
         return run;
-    if (process.error() == QProcess::FailedToStart)
-        throw QuizError("Cannot start \"" + deckTool + "\". " +
-                        process.errorString().toStdString());
-    run.messages = QString::fromUtf8(process.readAllStandardError());
+    if (!running)
+        throw QuizError("Cannot start \"" + deckTool + "\". " + process.startError());
+    run.messages = QString::fromUtf8(process.standardError());
     run.made = picturesIn(out);
-    if (process.exitStatus() != QProcess::NormalExit || process.exitCode() > 1 || run.made == 0)
+    if (!process.exitedNormally() || process.exitCode() > 1 || run.made == 0)
         throw QuizError("No deck could be made from \"" +
                         arguments.value(arguments.size() - 2).toStdString() + "\".\n" +
                         run.messages.trimmed().toStdString());
@@ -505,18 +485,6 @@ std::string placeAndSummarise(const Run& run, const fs::path& out, const fs::pat
     return folder.string();
 }
 
-} // namespace
-
-bool isDeckFile(const std::string& path) {
-    const std::string extension = lowerExtension(path);
-    for (const char* known : {".apkg", ".colpkg", ".cards", ".kvtml", ".txt", ".tsv", ".csv"})
-        if (extension == known)
-            return true;
-    return false;
-}
-
-namespace {
-
 // A made deck, played as it is or, when its file changed, with the file's new pictures added.
 std::string updated(const DeckEntry& made, const std::string& file, const Stamp& stamp,
                     const std::string& deckTool, QWidget* parent) {
@@ -556,26 +524,56 @@ std::string updated(const DeckEntry& made, const std::string& file, const Stamp&
 
 } // namespace
 
-std::string unchangedDeckFor(const std::string& given) {
+namespace {
+
+// The decks already made of a file, by the package's deck they were made of.
+std::map<QString, DeckEntry> decksMadeOf(const DeckList& list, const std::string& file) {
+    std::map<QString, DeckEntry> made;
+    for (const DeckEntry& entry : list.entries())
+        if (entry.kind == DeckEntry::Kind::Made && entry.source == file &&
+            fs::is_directory(entry.folder))
+            made.emplace(QString::fromStdString(entry.sourceDeck), entry);
+    return made;
+}
+
+QStringList makingArguments(const std::string& file, const fs::path& out) {
+    QStringList arguments{commandFor(file)};
+    if (isPackage(file))
+        arguments << QStringLiteral("--choose");
+    return arguments << QStringLiteral("--") << QString::fromStdString(file)
+                     << QString::fromStdString(out.string());
+}
+
+} // namespace
+
+struct EarlyMaking {
+    EarlyMaking(const std::string& deckFile, const std::string& tool)
+        : file(deckFile), deckTool(tool), temporary(madeDecksFolder()),
+          run(tool, makingArguments(file, temporary.path() / "deck"), isPackage(file)) {}
+    const std::string file;
+    const std::string deckTool;
+    const TemporaryFolder temporary; // outlives the run
+    DeckToolRun run;
+};
+
+std::shared_ptr<EarlyMaking> startMaking(const std::string& given, const std::string& deckTool) {
     try {
         const std::string file = canonical(given).string();
         if (!isDeckFile(file))
             return {};
-        const Stamp stamp = stampOf(file);
+        (void)stampOf(file);
         const DeckList list = DeckList::load();
         const DeckEntry* last = list.madeFrom(file);
-        std::error_code error;
-        if (last && last->sourceSize == stamp.size && last->sourceTime == stamp.time &&
-            fs::is_directory(last->folder, error))
-            return last->folder;
+        if (!decksMadeOf(list, file).empty() || (last && fs::is_directory(last->folder)))
+            return {};
+        return std::make_shared<EarlyMaking>(file, deckTool);
     } catch (const QuizError&) {
-        // deckFor says what is wrong, in a window
+        return {}; // deckFor says what is wrong, in a window
     }
-    return {};
 }
 
 std::string deckFor(const std::string& given, const std::string& deckTool, QWidget* parent,
-                    bool askAgain) {
+                    bool askAgain, const std::shared_ptr<EarlyMaking>& early) {
     const std::string file = canonical(given).string();
     if (!isDeckFile(file))
         throw QuizError("Quorvals cannot make a deck from \"" + given +
@@ -586,23 +584,16 @@ std::string deckFor(const std::string& given, const std::string& deckTool, QWidg
     const fs::path decks = madeDecksFolder();
     const QString fileName = QString::fromStdString(fs::path(file).filename().string());
 
-    // The decks already made of this file, by the package's deck they were made of.
-    std::map<QString, DeckEntry> made;
+    const std::map<QString, DeckEntry> made = decksMadeOf(list, file);
     bool chosenBefore = false; // the file held several decks, and one was chosen
-    for (const DeckEntry& entry : list.entries())
-        if (entry.kind == DeckEntry::Kind::Made && entry.source == file &&
-            fs::is_directory(entry.folder)) {
-            made.emplace(QString::fromStdString(entry.sourceDeck), entry);
-            chosenBefore = chosenBefore || !entry.sourceDeck.empty();
-        }
+    for (const auto& entry : made)
+        chosenBefore = chosenBefore || !entry.first.isEmpty();
     if (const DeckEntry* last = list.madeFrom(file);
         last && fs::is_directory(last->folder) && !(askAgain && chosenBefore && isPackage(file)))
         return updated(*last, file, stamp, deckTool, parent);
 
-    QStringList arguments{commandFor(file)};
     Chooser chooser;
     if (isPackage(file)) {
-        arguments << QStringLiteral("--choose");
         std::set<QString> madeDecks;
         for (const auto& entry : made)
             madeDecks.insert(entry.first);
@@ -610,13 +601,18 @@ std::string deckFor(const std::string& given, const std::string& deckTool, QWidg
             return chooseDeck(tree, madeDecks, fileName, parent);
         };
     }
-    const TemporaryFolder temporary(decks);
-    const fs::path out = temporary.path() / "deck";
-    arguments << QStringLiteral("--") << QString::fromStdString(file)
-              << QString::fromStdString(out.string());
-    const Run run =
-        make(deckTool, arguments, out, 0,
-             QStringLiteral("Making a deck from \"%1\"…").arg(fileName), parent, chooser);
+    // The run started early is this one, when nothing has changed in between.
+    EarlyMaking* const started =
+        early && early->file == file && early->deckTool == deckTool && made.empty() ? early.get()
+                                                                                    : nullptr;
+    std::unique_ptr<TemporaryFolder> own;
+    if (!started)
+        own = std::make_unique<TemporaryFolder>(decks);
+    const fs::path out = (started ? started->temporary : *own).path() / "deck";
+    const QStringList arguments = makingArguments(file, out);
+    const Run run = make(deckTool, arguments, out, 0,
+                         QStringLiteral("Making a deck from \"%1\"…").arg(fileName), parent,
+                         chooser, started ? &started->run : nullptr);
     if (run.chosenIsMade)
         return updated(made.at(run.deck), file, stamp, deckTool, parent);
     if (run.cancelled)

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "KnownFiles.h"
+
+#include <memory>
 #include <QStringList>
 #include <string>
 
@@ -11,21 +14,19 @@ namespace quorvals {
 // learner's DeckList.
 namespace FileDeck {
 
-// Whether quorvals-deck makes decks from files named so: Anki packages, KDE vocabulary files and
-// word lists.
-bool isDeckFile(const std::string& path);
-
 // The deck folder to play for a deck file: made on first use (asking which deck of a package
 // that has several, showing progress and then a summary), and on later uses the deck of it played
 // last at once, with the cards the file gained since added. With `askAgain`, a package of several
 // decks asks again, the decks already made marked, so that another can be made. Empty when the
 // learner cancelled. Throws QuizError with the message for the learner.
+struct EarlyMaking;
 std::string deckFor(const std::string& given, const std::string& deckTool, QWidget* parent,
-                    bool askAgain = false);
+                    bool askAgain = false, const std::shared_ptr<EarlyMaking>& early = {});
 
-// The deck of `given` played last, when the file has not changed since it was made: what
-// deckFor would play at once, found without a window. Empty otherwise.
-std::string unchangedDeckFor(const std::string& given);
+// Starts quorvals-deck on a deck file of which no deck was made yet, before the application
+// object exists, so that the tool's start overlaps the toolkit's; deckFor then takes it on.
+// Null where deckFor has something else to do first, or says what is wrong.
+std::shared_ptr<EarlyMaking> startMaking(const std::string& given, const std::string& deckTool);
 
 // Makes a ready deck: quorvals-deck `command` (its folder is added), with the progress and the
 // summary as for a file, in madeDecksFolder() under `name` and a key of the command; the same

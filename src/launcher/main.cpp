@@ -3,10 +3,13 @@
 // arguments and plays in the folder it starts in; this is what a desktop entry or a file manager
 // runs.
 
+#include "Arguments.h"
 #include "DeckList.h"
 #include "DeckWindow.h"
 #include "ErrorBox.h"
 #include "FileDeck.h"
+#include "Folder.h"
+#include "Installed.h"
 #include "QuizError.h"
 #include "UserDeck.h"
 
@@ -19,7 +22,6 @@
 #include <memory>
 #include <QApplication>
 #include <QMessageBox>
-#include <QUrl>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -32,17 +34,6 @@ const char* const usage =
     "package, a Mnemosyne .cards export, a .kvtml file or a word list) and kept with its\n"
     "scores. Without either, shows your decks to choose from. DIR and FILE may be file://\n"
     "URIs.\n";
-
-// The folder this executable lives in; the quiz and the installed deck are found from it, so
-// that an installation moved elsewhere as a whole still works.
-std::filesystem::path ownFolder() {
-    char path[PATH_MAX];
-    const ssize_t length = ::readlink("/proc/self/exe", path, sizeof path - 1);
-    if (length <= 0)
-        throw quorvals::QuizError(std::string("Cannot find the launcher's own folder. ") +
-                                  std::strerror(errno));
-    return std::filesystem::path(std::string(path, length)).parent_path();
-}
 
 bool isSet(const char* name) {
     const char* value = std::getenv(name);
@@ -82,40 +73,6 @@ int report(int& argc, char** argv, const std::string& message) {
     return 1;
 }
 
-// A file:// URI as the path it names; any other text as it stands. File managers give URIs even
-// for %f at times.
-std::string localPath(const std::string& argument) {
-    if (argument.rfind("file:", 0) != 0)
-        return argument;
-    const QUrl url = QUrl::fromEncoded(QByteArray::fromStdString(argument));
-    if (!url.isValid() || !url.isLocalFile() ||
-        (!url.host().isEmpty() && url.host() != "localhost"))
-        throw quorvals::QuizError("Cannot open \"" + argument +
-                                  "\": Quorvals opens files and folders on this computer only.");
-    return url.toLocalFile().toStdString();
-}
-
-bool isFolder(const std::string& path) {
-    struct stat status;
-    return ::stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
-}
-
-// The deck window's list remembers what was played; a list that cannot be saved keeps no one
-// from playing.
-void remember(const std::string& folder, quorvals::DeckEntry::Kind kind,
-              const std::string& original) {
-    try {
-        quorvals::DeckList list = quorvals::DeckList::load();
-        quorvals::DeckEntry& entry = list.entryFor(folder, kind);
-        if (!original.empty() && entry.source.empty())
-            entry.source = original;
-        list.markPlayed(folder, entry.kind);
-        list.save();
-    } catch (const quorvals::QuizError& error) {
-        std::cerr << "quorvals-play: " << error.what() << '\n';
-    }
-}
-
 int run(int& argc, char** argv) {
     if (argc > 2) {
         std::cerr << usage;
@@ -123,7 +80,9 @@ int run(int& argc, char** argv) {
     }
     const std::string argument = argc == 2 ? argv[1] : "";
     if (argument == "--help") {
-        std::cout << usage;
+        std::cout << usage << "How it finds, makes and keeps your decks is in the guide:\n  "
+                  << quorvals::installedPath(QUORVALS_GUIDE_FROM_HERE, QUORVALS_GUIDE_IN_SOURCE)
+                  << '\n';
         return 0;
     }
     if (argument == "--version") {
@@ -137,10 +96,13 @@ int run(int& argc, char** argv) {
         return 1;
     }
     try {
-        const std::filesystem::path here = ownFolder();
-        const std::string installed = (here / QUORVALS_DECK_FROM_BINDIR).lexically_normal();
-        const std::string deckTool = (here / "quorvals-deck").string();
-        std::string folder = localPath(argument);
+        // This program is installed apart from the others, which it finds from its own folder.
+        const std::filesystem::path bin =
+            quorvals::installedPath(QUORVALS_BINDIR_FROM_HERE, QUORVALS_BUILT);
+        const std::string installed =
+            quorvals::installedPath(QUORVALS_DECK_FROM_HERE, QUORVALS_DECK_IN_SOURCE);
+        const std::string deckTool = (bin / "quorvals-deck").string();
+        std::string folder = quorvals::localPath(argument);
         auto kind = quorvals::DeckEntry::Kind::Folder;
         // Without a display nobody could choose in the window: the bundled deck plays, as always.
         if (folder.empty() && hasDisplay()) {
@@ -152,18 +114,20 @@ int run(int& argc, char** argv) {
             folder = window.folder();
             if (folder == quorvals::UserDeck::path())
                 folder = installed;
-        } else if (!isFolder(folder) && quorvals::FileDeck::isDeckFile(folder)) {
+        } else if (!quorvals::isFolder(folder) && quorvals::FileDeck::isDeckFile(folder)) {
             // A deck made before of a file unchanged since plays without the toolkit's start-up.
             std::string made = quorvals::FileDeck::unchangedDeckFor(folder);
             if (made.empty()) {
+                // Started before the toolkit, the deck tool reads the file while it starts.
+                const auto early = quorvals::FileDeck::startMaking(folder, deckTool);
                 startApplication(argc, argv);
-                made = quorvals::FileDeck::deckFor(folder, deckTool, nullptr);
+                made = quorvals::FileDeck::deckFor(folder, deckTool, nullptr, false, early);
             }
             if (made.empty())
                 return 0;
             folder = made;
             kind = quorvals::DeckEntry::Kind::Made;
-        } else if (!isFolder(folder) && ::access(folder.c_str(), F_OK) == 0) {
+        } else if (!quorvals::isFolder(folder) && ::access(folder.c_str(), F_OK) == 0) {
             throw quorvals::QuizError(
                 "Quorvals cannot make a deck from \"" + folder +
                 "\": it reads Anki packages (.apkg, .colpkg), Mnemosyne exports (.cards), "
@@ -193,9 +157,9 @@ int run(int& argc, char** argv) {
         if (::chdir(folder.c_str()) != 0)
             throw quorvals::QuizError("Cannot open folder \"" + folder + "\". " +
                                       std::strerror(errno));
-        remember(folder, kind, original);
+        quorvals::remember(folder, kind, original);
         application.reset();
-        const std::string quiz = (here / "quorvals").string();
+        const std::string quiz = (bin / "quorvals").string();
         ::execl(quiz.c_str(), quiz.c_str(), static_cast<char*>(nullptr));
         throw quorvals::QuizError("Cannot start \"" + quiz + "\". " + std::strerror(errno));
     } catch (const quorvals::QuizError& error) {

@@ -1,10 +1,10 @@
 #include "MetafileHelper.h"
 
+#include "Installed.h"
 #include "QuizError.h"
 
 #include <cerrno>
 #include <chrono>
-#include <climits>
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
@@ -153,18 +153,11 @@ MetafileLimits metafileLimits() {
 
 std::string metafileHelperPath() {
     static const std::string path = [] {
-        std::string self(PATH_MAX, '\0');
-        const ssize_t length = ::readlink("/proc/self/exe", self.data(), self.size());
-        self.resize(length > 0 ? std::size_t(length) : 0);
-        const std::string folder = self.substr(0, self.rfind('/') + 1);
-        std::string installed = folder + QUORVALS_HELPER_FROM_BINDIR;
-        for (const std::string& candidate : {folder + "quorvals-metafile", installed})
-            if (!folder.empty() && executable(candidate))
-                return candidate;
-        const std::string buildTree = QUORVALS_BUILD_TREE "/";
-        if (self.compare(0, buildTree.size(), buildTree) == 0 && executable(QUORVALS_BUILT_HELPER))
-            return std::string(QUORVALS_BUILT_HELPER);
-        return installed;
+        // Beside the program first, as in a test's own installation.
+        const std::string folder = ownFolder();
+        if (!folder.empty() && executable(folder + "/quorvals-metafile"))
+            return folder + "/quorvals-metafile";
+        return installedPath(QUORVALS_HELPER_FROM_BINDIR, QUORVALS_BUILT_HELPER);
     }();
     return path;
 }

@@ -5,6 +5,9 @@
 
 namespace quorvals {
 
+// Whether a path names a folder (after following links), by its bytes.
+bool isFolder(const std::string& path);
+
 // An open folder: files in it are reached relative to its descriptor, so they stay the same
 // files when the folder is renamed or another folder takes its old name. The path it was opened
 // by is only for messages.

@@ -1,8 +1,11 @@
 // The launcher run as a program, from an installation of its own in a temporary folder: the
 // real quorvals-play beside a stand-in quiz that records where and how it was started.
 
+#include "DeckList.h"
+#include "KnownFiles.h"
 #include "TempFolder.h"
 
+#include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
 #include <functional>
@@ -51,6 +54,9 @@ struct Launcher : testing::Test {
     void SetUp() override {
         fs::create_directories(bin);
         fs::copy_file(QUORVALS_PLAY, bin / "quorvals-play");
+        const fs::path window = bin / QUORVALS_WINDOW_FROM_BINDIR;
+        fs::create_directories(window.parent_path());
+        fs::copy_file(QUORVALS_PLAY_WINDOW, window);
         root.write("prefix/bin/quorvals", "#!/bin/sh\n"
                                           "pwd > \"$RECORD\"\n"
                                           "echo \"$#\" >> \"$RECORD\"\n"
@@ -188,6 +194,44 @@ TEST_F(Launcher, AFileUriIsTheFolderItNames) {
 
     ASSERT_TRUE(outcome.quizRan) << outcome.errors;
     EXPECT_EQ(outcome.quizFolder, root / "my pictures/ü");
+}
+
+// A deck file unchanged since its deck was made plays without the windowed launcher; a changed
+// one is the windowed launcher's, which updates the deck with quorvals-deck (missing here).
+TEST_F(Launcher, AnUnchangedDeckFilePlaysItsDeckAtOnce) {
+    fs::create_directories(root / "my decks");
+    root.write("my decks/Spanish.apkg", "a package");
+    const std::string file = root / "my decks/Spanish.apkg";
+    const std::string made = dataHome / "quorvals/decks/Spanish-1";
+    fs::create_directories(made);
+    ::setenv("XDG_DATA_HOME", dataHome.c_str(), 1);
+    DeckList list = DeckList::load();
+    DeckEntry& entry = list.entryFor(made, DeckEntry::Kind::Made);
+    entry.source = file;
+    entry.sourceSize = FileDeck::stampOf(file).size;
+    entry.sourceTime = FileDeck::stampOf(file).time;
+    list.save();
+    const fs::path window = bin / QUORVALS_WINDOW_FROM_BINDIR;
+    fs::rename(window, root / "window");
+
+    for (const std::string& given : {file, "file://" + (root / "my%20decks/Spanish.apkg")}) {
+        SCOPED_TRACE(given);
+        const Outcome outcome = play({given});
+
+        ASSERT_TRUE(outcome.quizRan) << outcome.errors;
+        EXPECT_EQ(outcome.quizFolder, made);
+        EXPECT_EQ(outcome.quizArguments, "0");
+    }
+    EXPECT_GT(DeckList::load().madeFrom(file)->lastPlayed, 0) << "it is listed as played";
+
+    fs::rename(root / "window", window);
+    root.write("my decks/Spanish.apkg", "a package with more cards");
+    const Outcome changed = play({file});
+
+    EXPECT_FALSE(changed.quizRan);
+    EXPECT_NE(changed.errors.find("Cannot start \"" + (bin / "quorvals-deck").string()),
+              std::string::npos)
+        << changed.errors;
 }
 
 // The XDG rules: an unset, empty or relative XDG_DATA_HOME means ~/.local/share.

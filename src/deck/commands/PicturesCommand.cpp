@@ -4,6 +4,7 @@
 
 #include "commands/WordsCommand.h"
 #include "drawing/ImageDrawing.h"
+#include "Folder.h"
 #include "input/InputFile.h"
 #include "PictureRules.h"
 

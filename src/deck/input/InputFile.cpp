@@ -66,11 +66,6 @@ QByteArray readInput(const std::string& path, qint64 limit) {
     return bytes;
 }
 
-bool isFolder(const std::string& path) {
-    struct stat status {};
-    return ::stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
-}
-
 std::string placeName(const std::string& path) {
     return path == "-" ? "standard input" : path;
 }

@@ -24,7 +24,4 @@ std::unique_ptr<QFile> openInput(const std::string& path);
 // The whole of an input, refused when it is larger than `limit` bytes.
 QByteArray readInput(const std::string& path, qint64 limit);
 
-// Whether a path names a folder (after following links), by its bytes.
-bool isFolder(const std::string& path);
-
 } // namespace quorvals
