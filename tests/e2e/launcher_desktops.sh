@@ -5,19 +5,10 @@
 # here is skipped with a message.
 #   launcher_desktops.sh BUILD_DIR
 set -euo pipefail
-# The accessibility bus's socket goes in $XDG_RUNTIME_DIR (else in ~/.cache): one of its own, so
-# that tests running side by side do not take each other's.
-if [ -z "${QUORVALS_IN_SESSION:-}" ]; then
-    XDG_RUNTIME_DIR=$(mktemp -d)
-    export XDG_RUNTIME_DIR QUORVALS_IN_SESSION=1
-    status=0
-    dbus-run-session -- bash "$0" "$@" || status=$?
-    rm -rf "$XDG_RUNTIME_DIR"
-    exit "$status"
-fi
-build=$(realpath "$1")
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/quiz_under_xvfb.sh"
+in_own_session "$@"
+build=$(realpath "$1")
 make_work
 fail() { echo "FAIL: $*"; exit 1; }
 export HOME=$work/home XDG_DATA_HOME=$work/data XDG_CONFIG_HOME=$work/home/.config

@@ -10,6 +10,20 @@ make_work() {
     trap cleanup EXIT
 }
 
+# Runs the calling script again, with its arguments, in a D-Bus session of its own, where the
+# accessibility bus starts on demand, and ends with its status; inside that session, returns.
+# The bus's socket goes in $XDG_RUNTIME_DIR (else in ~/.cache): one of its own, so that tests
+# running side by side do not take each other's.
+in_own_session() {
+    [ -z "${QUORVALS_IN_SESSION:-}" ] || return 0
+    XDG_RUNTIME_DIR=$(mktemp -d)
+    export XDG_RUNTIME_DIR QUORVALS_IN_SESSION=1
+    local status=0
+    dbus-run-session -- bash "$0" "$@" || status=$?
+    rm -rf "$XDG_RUNTIME_DIR"
+    exit "$status"
+}
+
 # Starts Xvfb on a free display, of the screen size given (800x600 if none), and exports DISPLAY.
 start_xvfb() {
     exec {displayfd}<> <(:)
