@@ -94,6 +94,43 @@ DeckToolRun::DeckToolRun(const std::string& program, const QStringList& argument
     FEndFd = int(::syscall(SYS_pidfd_open, FPid, 0));
 }
 
+bool DeckToolRun::canTakeOn(const Handle& handle) {
+    // Only a child of ours can be waited for.
+    siginfo_t status{};
+    if (handle.pid <= 0 ||
+        ::waitid(P_PID, id_t(handle.pid), &status, WEXITED | WNOHANG | WNOWAIT) != 0)
+        return false;
+    // Never the standard streams, and never one pipe twice, as each is closed once.
+    const auto isOpen = [](int fd) { return fd > 2 && ::fcntl(fd, F_GETFD) >= 0; };
+    return handle.in != handle.err && handle.out != handle.in && handle.out != handle.err &&
+           isOpen(handle.in) && isOpen(handle.err) && (handle.out == -1 || isOpen(handle.out));
+}
+
+DeckToolRun::DeckToolRun(const Handle& handle) {
+    if (!canTakeOn(handle)) {
+        FStartError = "it was handed over as no run of the deck tool";
+        return;
+    }
+    FPid = handle.pid;
+    FIn = handle.in;
+    FOut = handle.out;
+    FErr = handle.err;
+    for (const int fd : {FIn, FOut, FErr})
+        if (fd >= 0)
+            ::fcntl(fd, F_SETFD, FD_CLOEXEC);
+    for (const int fd : {FOut, FErr})
+        if (fd >= 0)
+            ::fcntl(fd, F_SETFL, O_NONBLOCK);
+    FEndFd = int(::syscall(SYS_pidfd_open, FPid, 0));
+}
+
+DeckToolRun::Handle DeckToolRun::keptAcrossExec() const {
+    for (const int fd : {FIn, FOut, FErr})
+        if (fd >= 0)
+            ::fcntl(fd, F_SETFD, 0);
+    return {FPid, FIn, FOut, FErr};
+}
+
 DeckToolRun::~DeckToolRun() {
     FOutNotifier.reset();
     FErrNotifier.reset();

@@ -20,6 +20,16 @@ class DeckToolRun {
 public:
     // Starts it; with `keepOutput`, its standard output is read, else it goes to /dev/null.
     DeckToolRun(const std::string& program, const QStringList& arguments, bool keepOutput);
+    // What passes a run to the program this one execs: the tool and this end of its pipes.
+    struct Handle {
+        pid_t pid = -1;
+        int in = -1, out = -1, err = -1;
+    };
+    // Whether `handle` is a run this program may take on: its child, and pipes of its own.
+    static bool canTakeOn(const Handle& handle);
+    // Takes on a run that the program this one was before its exec started; one it cannot take
+    // on is no run (startError says so).
+    explicit DeckToolRun(const Handle& handle);
     // A tool still running is killed.
     ~DeckToolRun();
     DeckToolRun(const DeckToolRun&) = delete;
@@ -43,6 +53,8 @@ public:
     bool exitedNormally() const;
     int exitCode() const;
     const QByteArray& standardError() const { return FErrors; }
+    // Its pipes kept open across this program's exec, which is then to take it on.
+    Handle keptAcrossExec() const;
 
 private:
     void readAvailable();

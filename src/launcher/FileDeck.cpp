@@ -5,7 +5,9 @@
 #include "commands/AnkiCommand.h"
 #include "DeckList.h"
 #include "DeckToolRun.h"
+#include "EarlyMaking.h"
 #include "KnownFiles.h"
+#include "MakingFolder.h"
 #include "PictureRules.h"
 #include "QuizError.h"
 #include "UserDeck.h"
@@ -45,25 +47,6 @@ namespace quorvals::FileDeck {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string lowerExtension(const std::string& path) {
-    std::string extension = fs::path(path).extension().string();
-    for (char& c : extension)
-        c = char(std::tolower(static_cast<unsigned char>(c)));
-    return extension;
-}
-
-bool isPackage(const std::string& path) {
-    const std::string extension = lowerExtension(path);
-    return extension == ".apkg" || extension == ".colpkg";
-}
-
-// The subcommand that reads the file: its name tells, as it does the learner.
-QString commandFor(const std::string& path) {
-    if (isPackage(path))
-        return QStringLiteral("anki");
-    return lowerExtension(path) == ".cards" ? QStringLiteral("mnemosyne") : QStringLiteral("words");
-}
 
 // A name a folder may have: no "/", no leading ".", not too long.
 std::string folderName(std::string name) {
@@ -409,45 +392,6 @@ int addNewPictures(const fs::path& fresh, const fs::path& deck) {
     return added;
 }
 
-// What a launcher that was killed while making left: a making folder not touched for a day
-// (one being made is written to all the time).
-void removeAbandoned(const fs::path& parent) {
-    std::error_code error;
-    const auto dayAgo = fs::file_time_type::clock::now() - std::chrono::hours(24);
-    for (fs::directory_iterator entries(parent, error), end; !error && entries != end;
-         entries.increment(error)) {
-        const std::string name = entries->path().filename().string();
-        std::error_code ignored;
-        if (name.rfind(".making-", 0) == 0 &&
-            fs::last_write_time(entries->path(), ignored) < dayAgo)
-            fs::remove_all(entries->path(), ignored);
-    }
-}
-
-class TemporaryFolder {
-public:
-    explicit TemporaryFolder(const fs::path& parent) {
-        std::error_code error;
-        fs::create_directories(parent, error);
-        removeAbandoned(parent);
-        std::string pattern = (parent / ".making-XXXXXX").string();
-        if (!::mkdtemp(pattern.data()))
-            throw QuizError("Cannot create folder \"" + parent.string() + "\". " +
-                            std::strerror(errno));
-        FPath = pattern;
-    }
-    ~TemporaryFolder() {
-        std::error_code error;
-        fs::remove_all(FPath, error);
-    }
-    TemporaryFolder(const TemporaryFolder&) = delete;
-    TemporaryFolder& operator=(const TemporaryFolder&) = delete;
-    const fs::path& path() const { return FPath; }
-
-private:
-    fs::path FPath;
-};
-
 QString plural(int count, const char* one, const char* many) {
     return QString::number(count) + " " + QString::fromLatin1(count == 1 ? one : many);
 }
@@ -492,12 +436,12 @@ std::string updated(const DeckEntry& made, const std::string& file, const Stamp&
     if (made.sourceSize == stamp.size && made.sourceTime == stamp.time)
         return folder;
     const QString fileName = QString::fromStdString(fs::path(file).filename().string());
-    QStringList arguments{commandFor(file)};
+    QStringList arguments{QString::fromStdString(commandFor(file))};
     if (isPackage(file)) {
         if (!made.sourceDeck.empty())
             arguments << QStringLiteral("--deck") << QString::fromStdString(made.sourceDeck);
     }
-    const TemporaryFolder temporary(madeDecksFolder());
+    const MakingFolder temporary(madeDecksFolder());
     const fs::path out = temporary.path() / "deck";
     arguments << QStringLiteral("--") << QString::fromStdString(file)
               << QString::fromStdString(out.string());
@@ -536,41 +480,7 @@ std::map<QString, DeckEntry> decksMadeOf(const DeckList& list, const std::string
     return made;
 }
 
-QStringList makingArguments(const std::string& file, const fs::path& out) {
-    QStringList arguments{commandFor(file)};
-    if (isPackage(file))
-        arguments << QStringLiteral("--choose");
-    return arguments << QStringLiteral("--") << QString::fromStdString(file)
-                     << QString::fromStdString(out.string());
-}
-
 } // namespace
-
-struct EarlyMaking {
-    EarlyMaking(const std::string& deckFile, const std::string& tool)
-        : file(deckFile), deckTool(tool), temporary(madeDecksFolder()),
-          run(tool, makingArguments(file, temporary.path() / "deck"), isPackage(file)) {}
-    const std::string file;
-    const std::string deckTool;
-    const TemporaryFolder temporary; // outlives the run
-    DeckToolRun run;
-};
-
-std::shared_ptr<EarlyMaking> startMaking(const std::string& given, const std::string& deckTool) {
-    try {
-        const std::string file = canonical(given).string();
-        if (!isDeckFile(file))
-            return {};
-        (void)stampOf(file);
-        const DeckList list = DeckList::load();
-        const DeckEntry* last = list.madeFrom(file);
-        if (!decksMadeOf(list, file).empty() || (last && fs::is_directory(last->folder)))
-            return {};
-        return std::make_shared<EarlyMaking>(file, deckTool);
-    } catch (const QuizError&) {
-        return {}; // deckFor says what is wrong, in a window
-    }
-}
 
 std::string deckFor(const std::string& given, const std::string& deckTool, QWidget* parent,
                     bool askAgain, const std::shared_ptr<EarlyMaking>& early) {
@@ -605,9 +515,9 @@ std::string deckFor(const std::string& given, const std::string& deckTool, QWidg
     EarlyMaking* const started =
         early && early->file == file && early->deckTool == deckTool && made.empty() ? early.get()
                                                                                     : nullptr;
-    std::unique_ptr<TemporaryFolder> own;
+    std::unique_ptr<MakingFolder> own;
     if (!started)
-        own = std::make_unique<TemporaryFolder>(decks);
+        own = std::make_unique<MakingFolder>(decks);
     const fs::path out = (started ? started->temporary : *own).path() / "deck";
     const QStringList arguments = makingArguments(file, out);
     const Run run = make(deckTool, arguments, out, 0,
@@ -644,7 +554,7 @@ std::string makeReadyDeck(const std::string& deckTool, const QStringList& comman
         decks / (folderName(name) + "-" + keyOf(command.join('\n').toStdString()));
     if (fs::is_directory(folder))
         return folder.string(); // made with these choices before: the same deck, its scores
-    const TemporaryFolder temporary(decks);
+    const MakingFolder temporary(decks);
     const fs::path out = temporary.path() / "deck";
     const Run run = make(
         deckTool, QStringList(command) << QString::fromStdString(out.string()), out, total,

@@ -18,15 +18,11 @@ namespace FileDeck {
 // that has several, showing progress and then a summary), and on later uses the deck of it played
 // last at once, with the cards the file gained since added. With `askAgain`, a package of several
 // decks asks again, the decks already made marked, so that another can be made. Empty when the
-// learner cancelled. Throws QuizError with the message for the learner.
+// learner cancelled. Throws QuizError with the message for the learner. `early` is the run
+// started before the application object (see EarlyMaking.h), when it is for this file.
 struct EarlyMaking;
 std::string deckFor(const std::string& given, const std::string& deckTool, QWidget* parent,
                     bool askAgain = false, const std::shared_ptr<EarlyMaking>& early = {});
-
-// Starts quorvals-deck on a deck file of which no deck was made yet, before the application
-// object exists, so that the tool's start overlaps the toolkit's; deckFor then takes it on.
-// Null where deckFor has something else to do first, or says what is wrong.
-std::shared_ptr<EarlyMaking> startMaking(const std::string& given, const std::string& deckTool);
 
 // Makes a ready deck: quorvals-deck `command` (its folder is added), with the progress and the
 // summary as for a file, in madeDecksFolder() under `name` and a key of the command; the same

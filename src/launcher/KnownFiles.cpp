@@ -12,14 +12,34 @@
 
 namespace quorvals::FileDeck {
 
-bool isDeckFile(const std::string& path) {
+namespace {
+
+std::string lowerExtension(const std::string& path) {
     std::string extension = std::filesystem::path(path).extension().string();
     for (char& c : extension)
         c = char(std::tolower(static_cast<unsigned char>(c)));
+    return extension;
+}
+
+} // namespace
+
+bool isDeckFile(const std::string& path) {
+    const std::string extension = lowerExtension(path);
     for (const char* known : {".apkg", ".colpkg", ".cards", ".kvtml", ".txt", ".tsv", ".csv"})
         if (extension == known)
             return true;
     return false;
+}
+
+bool isPackage(const std::string& path) {
+    const std::string extension = lowerExtension(path);
+    return extension == ".apkg" || extension == ".colpkg";
+}
+
+std::string commandFor(const std::string& path) {
+    if (isPackage(path))
+        return "anki";
+    return lowerExtension(path) == ".cards" ? "mnemosyne" : "words";
 }
 
 Stamp stampOf(const std::string& file) {

@@ -8,6 +8,10 @@ namespace quorvals::FileDeck {
 // Whether quorvals-deck makes decks from files named so: Anki packages, KDE vocabulary files and
 // word lists.
 bool isDeckFile(const std::string& path);
+// Whether it is an Anki package, which may hold several decks to choose from.
+bool isPackage(const std::string& path);
+// The quorvals-deck subcommand that reads it: its name tells, as it does the learner.
+std::string commandFor(const std::string& path);
 
 // A deck file as it was when its deck was made or last updated.
 struct Stamp {

@@ -1,10 +1,12 @@
 // quorvals-play [DIR|FILE]: what the desktop runs. A deck file whose deck was made before and
 // has not changed since plays at once; everything else (the deck window, making a deck, every
-// message) is the windowed launcher's, which this program becomes. It loads no toolkit beyond
-// Qt Core, so that a reopened deck starts about as fast as the quiz alone.
+// message) is the windowed launcher's, which this program becomes; a deck file of which no deck
+// was made yet is given to the deck tool first. It loads no toolkit beyond Qt Core, so that a
+// reopened deck starts about as fast as the quiz alone.
 
 #include "Arguments.h"
 #include "DeckList.h"
+#include "EarlyMaking.h"
 #include "Folder.h"
 #include "Installed.h"
 #include "KnownFiles.h"
@@ -16,6 +18,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <iostream>
+#include <memory>
 #include <string>
 #include <unistd.h>
 
@@ -28,9 +31,6 @@ bool isSet(const char* name) {
 
 // Plays the unchanged deck of a deck file, if that is what `argument` is; returns otherwise.
 void playAtOnce(const std::string& argument) {
-    // The windowed launcher refuses to start without a display; so would this.
-    if (!isSet("DISPLAY") && !isSet("WAYLAND_DISPLAY") && !isSet("QT_QPA_PLATFORM"))
-        return;
     try {
         const std::string file = quorvals::localPath(argument);
         if (quorvals::isFolder(file) || !quorvals::FileDeck::isDeckFile(file))
@@ -54,11 +54,35 @@ void playAtOnce(const std::string& argument) {
     }
 }
 
+// Starts the deck tool on a deck file of which no deck was made yet, and hands it to the windowed
+// launcher, so that the tool reads the file while the launcher starts; null otherwise.
+std::shared_ptr<quorvals::FileDeck::EarlyMaking> startMaking(const std::string& argument) {
+    try {
+        const std::string file = quorvals::localPath(argument);
+        if (quorvals::isFolder(file))
+            return {};
+        auto making =
+            quorvals::FileDeck::startMaking(file, quorvals::ownFolder() + "/quorvals-deck");
+        if (!making || !making->run.startError().empty())
+            return {}; // the windowed launcher tries again, and says why it cannot
+        quorvals::FileDeck::handOver(*making);
+        return making;
+    } catch (const quorvals::QuizError&) {
+        return {}; // the windowed launcher says what is wrong, in a box
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc == 2)
+    // Should the windowed launcher not start, the tool is stopped and its folder removed as this
+    // returns.
+    std::shared_ptr<quorvals::FileDeck::EarlyMaking> making;
+    // The windowed launcher refuses to start without a display; so would these.
+    if (argc == 2 && (isSet("DISPLAY") || isSet("WAYLAND_DISPLAY") || isSet("QT_QPA_PLATFORM"))) {
         playAtOnce(argv[1]);
+        making = startMaking(argv[1]);
+    }
     // Its name stays this program's, as the toolkit names the windows after it.
     const std::string launcher =
         quorvals::installedPath(QUORVALS_WINDOW_FROM_HERE, QUORVALS_BUILT_WINDOW);

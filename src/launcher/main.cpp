@@ -6,6 +6,7 @@
 #include "Arguments.h"
 #include "DeckList.h"
 #include "DeckWindow.h"
+#include "EarlyMaking.h"
 #include "ErrorBox.h"
 #include "FileDeck.h"
 #include "Folder.h"
@@ -102,6 +103,7 @@ int run(int& argc, char** argv) {
         const std::string installed =
             quorvals::installedPath(QUORVALS_DECK_FROM_HERE, QUORVALS_DECK_IN_SOURCE);
         const std::string deckTool = (bin / "quorvals-deck").string();
+        auto handedOver = quorvals::FileDeck::takeOver(deckTool);
         std::string folder = quorvals::localPath(argument);
         auto kind = quorvals::DeckEntry::Kind::Folder;
         // Without a display nobody could choose in the window: the bundled deck plays, as always.
@@ -118,8 +120,10 @@ int run(int& argc, char** argv) {
             // A deck made before of a file unchanged since plays without the toolkit's start-up.
             std::string made = quorvals::FileDeck::unchangedDeckFor(folder);
             if (made.empty()) {
-                // Started before the toolkit, the deck tool reads the file while it starts.
-                const auto early = quorvals::FileDeck::startMaking(folder, deckTool);
+                // Started before the toolkit, the deck tool reads the file while it starts; the
+                // front may have started it already.
+                auto early =
+                    handedOver ? handedOver : quorvals::FileDeck::startMaking(folder, deckTool);
                 startApplication(argc, argv);
                 made = quorvals::FileDeck::deckFor(folder, deckTool, nullptr, false, early);
             }
@@ -158,6 +162,7 @@ int run(int& argc, char** argv) {
             throw quorvals::QuizError("Cannot open folder \"" + folder + "\". " +
                                       std::strerror(errno));
         quorvals::remember(folder, kind, original);
+        handedOver.reset(); // a run not needed after all is not left to the quiz
         application.reset();
         const std::string quiz = (bin / "quorvals").string();
         ::execl(quiz.c_str(), quiz.c_str(), static_cast<char*>(nullptr));

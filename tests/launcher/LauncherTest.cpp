@@ -2,9 +2,11 @@
 // real quorvals-play beside a stand-in quiz that records where and how it was started.
 
 #include "DeckList.h"
+#include "EarlyMaking.h"
 #include "KnownFiles.h"
 #include "TempFolder.h"
 
+#include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
@@ -232,6 +234,87 @@ TEST_F(Launcher, AnUnchangedDeckFilePlaysItsDeckAtOnce) {
     EXPECT_NE(changed.errors.find("Cannot start \"" + (bin / "quorvals-deck").string()),
               std::string::npos)
         << changed.errors;
+}
+
+bool anyMakingFolderIn(const fs::path& decks) {
+    std::error_code error;
+    for (fs::directory_iterator entry(decks, error), end; !error && entry != end; ++entry)
+        if (entry->path().filename().string().rfind(".making-", 0) == 0)
+            return true;
+    return false;
+}
+
+// The front starts the deck tool on a deck file's first opening, and the windowed launcher takes
+// that run on rather than starting another; where the launcher cannot start, nothing is left.
+TEST_F(Launcher, AFirstOpeningRunsTheDeckToolOnceAndLeavesNothingHalfMade) {
+    const fs::path tool = bin / "quorvals-deck";
+    root.write("prefix/bin/quorvals-deck", "#!/bin/sh\n"
+                                           "echo \"$1\" >> \"$RECORD.tool\"\n"
+                                           "echo 'words.txt: no cards here' >&2\n"
+                                           "exit 1\n");
+    fs::permissions(tool, fs::perms::owner_all);
+    root.write("words.txt", "water\n");
+    const fs::path decks = dataHome / "quorvals/decks";
+
+    const Outcome outcome = play({root / "words.txt"});
+
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_FALSE(outcome.quizRan);
+    EXPECT_NE(outcome.errors.find("No deck could be made from"), std::string::npos)
+        << outcome.errors;
+    EXPECT_NE(outcome.errors.find("no cards here"), std::string::npos) << outcome.errors;
+    EXPECT_EQ(root.read("record.tool"), "words\n") << "run once, and taken on";
+    EXPECT_FALSE(anyMakingFolderIn(decks));
+
+    root.write("prefix/bin/quorvals-deck", "#!/bin/sh\nexec sleep 60\n");
+    fs::remove(bin / QUORVALS_WINDOW_FROM_BINDIR);
+    const Outcome noWindow = play({root / "words.txt"});
+
+    EXPECT_EQ(noWindow.status, 1);
+    EXPECT_NE(noWindow.errors.find("Cannot start"), std::string::npos) << noWindow.errors;
+    EXPECT_FALSE(anyMakingFolderIn(decks));
+}
+
+// What the launcher is handed comes from its environment, so a run that is not its own, or a
+// folder that is not one a deck is made in, is never taken on nor removed.
+TEST(HandedOverRun, OnlyTheLaunchersOwnRunIsTakenOn) {
+    TempFolder root;
+    ::setenv("XDG_DATA_HOME", (root / "data").c_str(), 1);
+    const fs::path decks = root / "data/quorvals/decks";
+    fs::create_directories(decks / ".making-abc");
+    fs::create_directories(decks / "Spanish");
+    int pipe[2];
+    ASSERT_EQ(::pipe(pipe), 0);
+    const std::string ends = std::to_string(pipe[0]) + " -1 " + std::to_string(pipe[1]);
+    pid_t child = 0;
+    char sleep[] = "sleep", seconds[] = "30";
+    char* arguments[] = {sleep, seconds, nullptr};
+    ASSERT_EQ(::posix_spawnp(&child, "sleep", nullptr, nullptr, arguments, environ), 0);
+    const std::string ours = std::to_string(child) + " ";
+    const std::vector<std::string> values{
+        "1 " + ends + " .making-abc /a.txt",                             // not a child
+        std::to_string(::getpid()) + " " + ends + " .making-abc /a.txt", // itself
+        ours + "0 -1 2 .making-abc /a.txt",                              // the standard streams
+        ours + ends + " Spanish /a.txt",                                 // a made deck
+        ours + ends + " ../decks /a.txt",
+        ours + ends + " .making-abc", // no file
+        "a few words",
+        ""};
+    for (const std::string& value : values) {
+        SCOPED_TRACE(value);
+        ::setenv("QUORVALS_MAKING", value.c_str(), 1);
+
+        EXPECT_EQ(FileDeck::takeOver("/bin/false"), nullptr);
+
+        EXPECT_EQ(std::getenv("QUORVALS_MAKING"), nullptr) << "taken once";
+        EXPECT_TRUE(fs::is_directory(decks / ".making-abc"));
+        EXPECT_TRUE(fs::is_directory(decks / "Spanish"));
+    }
+    ::kill(child, SIGKILL);
+    ::waitpid(child, nullptr, 0);
+    ::close(pipe[0]);
+    ::close(pipe[1]);
+    ::unsetenv("XDG_DATA_HOME");
 }
 
 // The XDG rules: an unset, empty or relative XDG_DATA_HOME means ~/.local/share.
