@@ -16,20 +16,6 @@ export HOME=$work/home XDG_DATA_HOME=$work/data
 mkdir -p "$HOME"
 now() { date +%s.%N; }
 since() { python3 -c "import sys; print(f'{float(sys.argv[2]) - float(sys.argv[1]):.2f}')" "$1" "$(now)"; }
-# The window's id once it shows. Looked for every 20 ms: xdotool's own --sync looks every half
-# second, which would round every figure up to the next half second.
-shows() {
-    local id
-    for _ in $(seq 6000); do
-        id=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n 1) || true
-        if [ -n "$id" ]; then
-            echo "$id"
-            return
-        fi
-        sleep 0.02
-    done
-    return 1
-}
 # Seconds from starting the program (with its arguments) until the quiz window shows; it is
 # stopped then.
 quiz_shows() {

@@ -11,7 +11,6 @@ make_work
 start_xvfb
 export HOME=$work/home XDG_DATA_HOME=$work/data
 mkdir -p "$HOME"
-shows() { for _ in $(seq 6000); do id=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n 1) || true; [ -n "$id" ] && { echo "$id"; return; }; sleep 0.02; done; return 1; }
 package=$work/Package.apkg
 python3 "$here/../tests/e2e/make_apkg.py" "$package" "Deck:1:200"
 "$build/quorvals-play" "$package" >/dev/null 2>&1 &

@@ -34,6 +34,21 @@ start_xvfb() {
     export DISPLAY=":$number"
 }
 
+# Prints the id of the window named $1 once it shows, looked for every 20 ms for up to two
+# minutes; xdotool's own --sync looks every half second, which would round a timing up to it.
+shows() {
+    local id
+    for _ in $(seq 6000); do
+        id=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n 1) || true
+        if [ -n "$id" ]; then
+            echo "$id"
+            return
+        fi
+        sleep 0.02
+    done
+    return 1
+}
+
 # Starts the quiz and sets "window" once it shows.
 start_quiz() {
     "$1" >/dev/null 2>&1 &
