@@ -8,33 +8,14 @@ the list of decks. Presses Play through its AT-SPI action and expects the quiz's
 folder. With QUORVALS_EXPECT_WAYLAND set, both windows must be drawn through Qt's Wayland
 client. Exits 1 with a message on the first failure."""
 import os
-import subprocess
 import sys
 
 import pyatspi
-from gi.repository import GLib
+
+from atspi_support import fail, start, stop, wait_until
 
 play, folder = sys.argv[1], os.path.realpath(sys.argv[2])
-process = subprocess.Popen([play], env={**os.environ, "QT_LINUX_ACCESSIBILITY_ALWAYS_ON": "1"},
-                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-
-
-def fail(message):
-    print("FAIL: " + message)
-    process.kill()
-    sys.exit(1)
-
-
-def wait_until(condition, seconds=20):
-    """Runs the event loop until condition() gives something or the time is up."""
-    context = GLib.MainContext.default()
-    deadline = GLib.get_monotonic_time() + seconds * 1_000_000
-    found = condition()
-    while not found and GLib.get_monotonic_time() < deadline:
-        context.iteration(False)
-        GLib.usleep(20_000)
-        found = condition()
-    return found
+start([play])
 
 
 def window_named(name, roles=("frame",)):
@@ -89,4 +70,4 @@ if os.environ.get("QUORVALS_EXPECT_WAYLAND") and not wayland_client(pid):
     fail("the quiz is not drawn through Wayland")
 print("Play, pressed through the screen reader's action, started the quiz on the folder")
 os.kill(pid, 9)
-process.kill()
+stop()

@@ -3,11 +3,11 @@
 Run inside a D-Bus session with an X display: starts the quiz in the given folder with the
 toolkit's accessibility on, then checks the tree and the notifications it sends as it is played
 through AT-SPI actions alone. Exits 1 with a message on the first failure."""
-import subprocess
 import sys
 
 import pyatspi
-from gi.repository import GLib
+
+from atspi_support import fail, start, stop, wait_until
 
 quorvals, folder = sys.argv[1], sys.argv[2]
 heard = []  # the names of notifications as they show
@@ -19,25 +19,7 @@ def on_showing(event):
 
 
 pyatspi.Registry.registerEventListener(on_showing, "object:state-changed:showing")
-process = subprocess.Popen([quorvals], cwd=folder, env={**__import__("os").environ,
-                           "QT_LINUX_ACCESSIBILITY_ALWAYS_ON": "1"},
-                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-
-
-def fail(message):
-    print("FAIL: " + message)
-    process.kill()
-    sys.exit(1)
-
-
-def wait_until(condition, seconds=10):
-    """Runs the event loop until condition() holds or the time is up."""
-    context = GLib.MainContext.default()
-    deadline = GLib.get_monotonic_time() + seconds * 1_000_000
-    while not condition() and GLib.get_monotonic_time() < deadline:
-        context.iteration(False)
-        GLib.usleep(10_000)
-    return condition()
+start([quorvals], cwd=folder)
 
 
 def window():
@@ -107,4 +89,4 @@ right.queryAction().doAction(0)
 if not wait_until(lambda: heard) or heard != ["New picture"]:
     fail("the next picture was announced as %s" % heard)
 print("the next picture was announced")
-process.kill()
+stop()
