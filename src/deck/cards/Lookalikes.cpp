@@ -6,6 +6,10 @@
 #include <set>
 #include <string_view>
 #include <xxhash.h>
+#if defined(__x86_64__) && __has_include(<xxh_x86dispatch.h>)
+#include <xxh_x86dispatch.h>
+#define QUORVALS_XXH3_DISPATCH 1
+#endif
 
 namespace quorvals {
 
@@ -14,7 +18,12 @@ std::uint64_t pictureHash(const QImage& picture) {
     // 32-bit rows have no padding, so the pixels are one run of bytes.
     const auto seed =
         std::uint64_t(std::uint32_t(image.width())) << 32 | std::uint32_t(image.height());
+#ifdef QUORVALS_XXH3_DISPATCH
+    // The same value, by the widest vectors the processor has: the plain entry is SSE2 only.
+    return XXH3_64bits_withSeed_dispatch(image.constBits(), std::size_t(image.sizeInBytes()), seed);
+#else
     return XXH3_64bits_withSeed(image.constBits(), std::size_t(image.sizeInBytes()), seed);
+#endif
 }
 
 std::vector<std::string>
