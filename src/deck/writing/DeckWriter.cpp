@@ -39,6 +39,9 @@ constexpr auto kProgressInterval = std::chrono::milliseconds(100);
 // by its largest entry, not by the queue.
 constexpr std::size_t kDrawnAhead = 64;
 constexpr std::size_t kHeldAhead = std::size_t(4) << 20;
+// Once the queue is full, this many are written at one waking: waiting for each picture in
+// turn put this thread to sleep and woke it once a picture.
+constexpr std::size_t kWrittenAtOnce = 16;
 
 // What a bare "Invalid argument" means when it comes from making a file or a folder.
 std::string namedCause(int error) {
@@ -223,8 +226,17 @@ void DeckWriter::add(const std::string& where, std::string_view given,
          held ? *held : 0});
     ++pipeline.drawings;
     pipeline.held += pipeline.pending.back().held;
-    while (pipeline.pending.size() > kDrawnAhead ||
-           (pipeline.held > kHeldAhead && pipeline.pending.size() > 1))
+    if (pipeline.pending.size() > kDrawnAhead) {
+        // The last of the batch is drawn last, as the threads take them in order.
+        for (std::size_t i = kWrittenAtOnce; i-- > 0;)
+            if (pipeline.pending[i].encoded.valid()) {
+                pipeline.pending[i].encoded.wait();
+                break;
+            }
+        for (std::size_t i = 0; i < kWrittenAtOnce; ++i)
+            commitFirst();
+    }
+    while (pipeline.held > kHeldAhead && pipeline.pending.size() > 1)
         commitFirst();
 }
 
