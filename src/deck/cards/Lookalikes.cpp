@@ -37,6 +37,11 @@ lookalikeGroups(std::vector<std::pair<std::uint64_t, std::string>> pictures) {
     std::vector<std::pair<std::size_t, std::string>> groups; // by the first picture's place
     for (std::size_t start = 0, end = 0; start < order.size(); start = end) {
         const std::uint64_t hash = pictures[order[start]].first;
+        // A picture whose image no other has, as nearly all are, is passed over at once.
+        if (start + 1 == order.size() || pictures[order[start + 1]].first != hash) {
+            end = start + 1;
+            continue;
+        }
         std::set<std::string> answers;
         std::string names;
         for (end = start; end < order.size() && pictures[order[end]].first == hash; ++end) {

@@ -5,6 +5,7 @@
 #include "writing/NewFile.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace quorvals {
 
@@ -15,9 +16,20 @@ bool isBlankPicture(const QImage& picture) {
     const int height = image.height();
     for (int y = 0; y < height; ++y) {
         const auto* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
-        for (int x = 0; x < width; ++x)
-            if ((row[x] & 0xFFFFFF) != 0xFFFFFF)
-                return false;
+        // A row at a time, two pixels a step, without a branch a pixel: white has every colour
+        // bit set.
+        std::uint64_t pairs = ~std::uint64_t(0);
+        int x = 0;
+        for (; x + 2 <= width; x += 2) {
+            std::uint64_t two = 0;
+            std::memcpy(&two, row + x, sizeof two);
+            pairs &= two;
+        }
+        QRgb all = QRgb(pairs) & QRgb(pairs >> 32);
+        for (; x < width; ++x)
+            all &= row[x];
+        if ((all & 0xFFFFFF) != 0xFFFFFF)
+            return false;
     }
     return true;
 }

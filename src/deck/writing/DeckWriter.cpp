@@ -67,7 +67,7 @@ void removeStaleTemporaries(const Folder& folder) {
 struct DeckWriter::Pending {
     std::string where;
     std::string answer;
-    std::string label;            // how the refusal quotes it
+    std::string label;            // how a refusal before drawing quotes it
     std::string shows;            // what it draws, for a dry run's listing
     std::string refusal;          // when it was refused before drawing
     std::future<Encoded> encoded; // otherwise
@@ -209,17 +209,21 @@ void DeckWriter::add(const std::string& where, std::string_view given,
     }
     if (!pipeline.threads)
         pipeline.threads = std::make_unique<DrawingThreads>();
-    // One line a picture in the listing, whatever the text holds.
-    QString listed = shows;
-    for (QChar& c : listed)
-        if (c.category() == QChar::Other_Control || c == QChar::LineSeparator ||
-            c == QChar::ParagraphSeparator)
-            c = u' ';
+    // One line a picture in the listing, whatever the text holds; only a dry run lists.
+    std::string listed;
+    if (FOptions.dryRun) {
+        QString line = shows;
+        for (QChar& c : line)
+            if (c.category() == QChar::Other_Control || c == QChar::LineSeparator ||
+                c == QChar::ParagraphSeparator)
+                c = u' ';
+        listed = line.toStdString();
+    }
     pipeline.pending.push_back(
         {where,
          answer,
-         quotedForMessage(answer),
-         listed.toStdString(),
+         {},
+         std::move(listed),
          {},
          pipeline.threads->submit(prepare(), FOptions.dryRun, FOptions.lookalikes,
                                   FOpenFolder ? &*FOpenFolder : nullptr, &FCalls),
@@ -265,7 +269,7 @@ void DeckWriter::commit(Pending& pending) {
     }
     Encoded encoded = pending.encoded.get();
     if (encoded.refusal) {
-        report(pending.where, pending.label, *encoded.refusal);
+        report(pending.where, quotedForMessage(pending.answer), *encoded.refusal);
         return;
     }
     // Never longer than when it was accepted: numbers only fall back when a picture fails.
@@ -281,7 +285,7 @@ void DeckWriter::commit(Pending& pending) {
             if (error.systemError() == ENOSPC || error.systemError() == EDQUOT)
                 FDiskFull = error.what();
             else
-                report(pending.where, pending.label,
+                report(pending.where, quotedForMessage(pending.answer),
                        error.what() + namedCause(error.systemError()));
             return;
         }
