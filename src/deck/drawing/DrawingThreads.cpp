@@ -81,15 +81,26 @@ DrawingThreads::~DrawingThreads() {
         thread.join();
 }
 
-std::future<Encoded> DrawingThreads::submit(DrawJob job, bool dryRun, bool hash,
-                                            const Folder* folder, const SystemCalls* calls) {
-    std::packaged_task<Encoded()> task([job = std::move(job), dryRun, hash, folder, calls] {
-        return encode(job(), dryRun, hash, folder, calls);
-    });
-    std::future<Encoded> result = task.get_future();
+void DrawnPicture::wait() const {
+    std::unique_lock lock(FState->mutex);
+    FState->done.wait(lock, [this] { return FState->ready; });
+}
+
+Encoded DrawnPicture::get() {
+    wait();
+    const std::shared_ptr<State> state = std::move(FState);
+    if (state->error)
+        std::rethrow_exception(state->error);
+    return std::move(state->value);
+}
+
+DrawnPicture DrawingThreads::submit(DrawJob job, bool dryRun, bool hash, const Folder* folder,
+                                    const SystemCalls* calls) {
+    DrawnPicture result;
+    result.FState = std::make_shared<DrawnPicture::State>();
     {
         const std::lock_guard lock(FMutex);
-        FJobs.push_back(std::move(task));
+        FJobs.push_back({std::move(job), dryRun, hash, folder, calls, result.FState});
     }
     FWake.notify_one();
     return result;
@@ -97,16 +108,31 @@ std::future<Encoded> DrawingThreads::submit(DrawJob job, bool dryRun, bool hash,
 
 void DrawingThreads::work() {
     for (;;) {
-        std::packaged_task<Encoded()> task;
+        Job job;
         {
             std::unique_lock lock(FMutex);
             FWake.wait(lock, [this] { return FStopping || !FJobs.empty(); });
             if (FJobs.empty())
                 return;
-            task = std::move(FJobs.front());
+            job = std::move(FJobs.front());
             FJobs.pop_front();
         }
-        task();
+        Encoded value;
+        std::exception_ptr error;
+        try {
+            value = encode(job.draw(), job.dryRun, job.hash, job.folder, job.calls);
+        } catch (...) {
+            error = std::current_exception();
+        }
+        DrawnPicture::State& result = *job.result;
+        {
+            const std::lock_guard lock(result.mutex);
+            result.value = std::move(value);
+            result.error = error;
+            result.ready = true;
+        }
+        // No system call unless the writing thread waits for this one.
+        result.done.notify_all();
     }
 }
 

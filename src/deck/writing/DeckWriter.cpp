@@ -20,7 +20,6 @@
 #include <cstring>
 #include <deque>
 #include <filesystem>
-#include <future>
 #include <QFileInfo>
 #include <QString>
 #include <stdexcept>
@@ -67,11 +66,11 @@ void removeStaleTemporaries(const Folder& folder) {
 struct DeckWriter::Pending {
     std::string where;
     std::string answer;
-    std::string label;            // how a refusal before drawing quotes it
-    std::string shows;            // what it draws, for a dry run's listing
-    std::string refusal;          // when it was refused before drawing
-    std::future<Encoded> encoded; // otherwise
-    std::size_t held = 0;         // bytes of input its job holds
+    std::string label;    // how a refusal before drawing quotes it
+    std::string shows;    // what it draws, for a dry run's listing
+    std::string refusal;  // when it was refused before drawing
+    DrawnPicture encoded; // otherwise
+    std::size_t held = 0; // bytes of input its job holds
 };
 
 struct DeckWriter::Pipeline {
