@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <mutex>
 #include <random>
 #include <string>
 #include <sys/random.h>
@@ -433,6 +434,23 @@ void AtomicFile::removeStaleTemporary(const Folder& folder, const std::string& e
 
 namespace {
 
+// This process's folder of descriptors, opened once: naming a file by the whole path
+// /proc/self/fd/N walked /proc again for every link. A child after fork opens its own.
+int descriptorFolder() {
+    static std::mutex mutex;
+    static pid_t owner = 0;
+    static int folder = -1;
+    const pid_t self = ::getpid();
+    const std::lock_guard lock(mutex);
+    if (owner != self) {
+        if (folder >= 0)
+            ::close(folder);
+        folder = ::open("/proc/self/fd", O_PATH | O_DIRECTORY | O_CLOEXEC);
+        owner = self;
+    }
+    return folder;
+}
+
 [[noreturn]] void failToCreate(const Folder& folder, std::string_view name, int error) {
     throw QuizError("Cannot create file \"" + folder.pathOf(name) + "\". " + std::strerror(error),
                     error);
@@ -470,10 +488,12 @@ bool AtomicFile::linkNew(const Folder& folder, std::string_view name, UnnamedFil
     if (file.fd() < 0)
         return false;
     // Linking never replaces: any entry of the name, a dangling link too, refuses it.
-    const std::string self = "/proc/self/fd/" + std::to_string(file.fd());
     const std::string named(name);
-    const int linked =
-        ::linkat(AT_FDCWD, self.c_str(), folder.fd(), named.c_str(), AT_SYMLINK_FOLLOW);
+    const int descriptors = descriptorFolder();
+    const std::string self =
+        (descriptors >= 0 ? std::string() : "/proc/self/fd/") + std::to_string(file.fd());
+    const int linked = ::linkat(descriptors >= 0 ? descriptors : AT_FDCWD, self.c_str(),
+                                folder.fd(), named.c_str(), AT_SYMLINK_FOLLOW);
     const int error = linked == 0 ? 0 : errno;
     if (::close(file.release()) != 0 && linked == 0)
         failToCreate(folder, name, errno);
