@@ -55,8 +55,14 @@ Encoded encode(const Drawing& drawing, bool dryRun, bool hash, const Folder* fol
                                 std::size_t(image.width()) * std::size_t(image.height())));
     // Written here, on as many threads as draw: the thread that names the files in order only
     // links each in.
-    if (!dryRun && folder)
+    if (!dryRun && folder) {
         encoded.file = UnnamedFile::write(*folder, encoded.bytes, *calls);
+        // Freed here, by the thread that made them, unless the file lacks them: held until the
+        // writing thread names the file, the queue's bytes took megabytes, and freeing them
+        // there contended for this thread's allocator.
+        if (encoded.file.fd() >= 0 && encoded.file.error() == 0)
+            std::string().swap(encoded.bytes);
+    }
     return encoded;
 }
 

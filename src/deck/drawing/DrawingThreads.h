@@ -20,7 +20,7 @@ namespace quorvals {
 
 // A picture encoded as its file's bytes, or why it could not be drawn.
 struct Encoded {
-    std::string bytes;
+    std::string bytes; // none once the file holds them
     std::optional<std::string> refusal;
     std::uint64_t hash = 0; // pictureHash of the pixels, when asked for
     UnnamedFile file;       // the bytes written, when a folder was given
