@@ -3,10 +3,11 @@
 #include "QuizError.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
-#include <mutex>
+#include <pthread.h>
 #include <random>
 #include <string>
 #include <sys/random.h>
@@ -435,20 +436,25 @@ void AtomicFile::removeStaleTemporary(const Folder& folder, const std::string& e
 namespace {
 
 // This process's folder of descriptors, opened once: naming a file by the whole path
-// /proc/self/fd/N walked /proc again for every link. A child after fork opens its own.
+// /proc/self/fd/N walked /proc again for every link. -2 until opened; a child after fork,
+// whose descriptors are its own, opens its own.
+std::atomic<int> gDescriptorFolder{-2};
+
 int descriptorFolder() {
-    static std::mutex mutex;
-    static pid_t owner = 0;
-    static int folder = -1;
-    const pid_t self = ::getpid();
-    const std::lock_guard lock(mutex);
-    if (owner != self) {
-        if (folder >= 0)
-            ::close(folder);
-        folder = ::open("/proc/self/fd", O_PATH | O_DIRECTORY | O_CLOEXEC);
-        owner = self;
-    }
-    return folder;
+    if (const int folder = gDescriptorFolder.load(std::memory_order_acquire); folder != -2)
+        return folder;
+    static const bool forgottenInChildren = [] {
+        return ::pthread_atfork(nullptr, nullptr, [] { gDescriptorFolder.store(-2); }) == 0;
+    }();
+    if (!forgottenInChildren)
+        return -1;
+    const int opened = ::open("/proc/self/fd", O_PATH | O_DIRECTORY | O_CLOEXEC);
+    int expected = -2;
+    if (gDescriptorFolder.compare_exchange_strong(expected, opened, std::memory_order_acq_rel))
+        return opened;
+    if (opened >= 0)
+        ::close(opened); // another thread opened it first
+    return expected;
 }
 
 [[noreturn]] void failToCreate(const Folder& folder, std::string_view name, int error) {
