@@ -3,9 +3,11 @@
 #include "QuizError.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <pthread.h>
 #include <random>
 #include <string>
 #include <sys/random.h>
@@ -433,6 +435,28 @@ void AtomicFile::removeStaleTemporary(const Folder& folder, const std::string& e
 
 namespace {
 
+// This process's folder of descriptors, opened once: naming a file by the whole path
+// /proc/self/fd/N walked /proc again for every link. -2 until opened; a child after fork,
+// whose descriptors are its own, opens its own.
+std::atomic<int> gDescriptorFolder{-2};
+
+int descriptorFolder() {
+    if (const int folder = gDescriptorFolder.load(std::memory_order_acquire); folder != -2)
+        return folder;
+    static const bool forgottenInChildren = [] {
+        return ::pthread_atfork(nullptr, nullptr, [] { gDescriptorFolder.store(-2); }) == 0;
+    }();
+    if (!forgottenInChildren)
+        return -1;
+    const int opened = ::open("/proc/self/fd", O_PATH | O_DIRECTORY | O_CLOEXEC);
+    int expected = -2;
+    if (gDescriptorFolder.compare_exchange_strong(expected, opened, std::memory_order_acq_rel))
+        return opened;
+    if (opened >= 0)
+        ::close(opened); // another thread opened it first
+    return expected;
+}
+
 [[noreturn]] void failToCreate(const Folder& folder, std::string_view name, int error) {
     throw QuizError("Cannot create file \"" + folder.pathOf(name) + "\". " + std::strerror(error),
                     error);
@@ -445,7 +469,7 @@ UnnamedFile UnnamedFile::write(const Folder& folder, std::string_view bytes,
     UnnamedFile file;
     // File systems without unnamed files (FAT, some FUSE and network ones) take the named way.
     file.FFd =
-        folder.fd() < 0 ? -1 : ::openat(folder.fd(), ".", O_WRONLY | O_TMPFILE | O_CLOEXEC, 0666);
+        folder.fd() < 0 ? -1 : ::openat(folder.fd(), ".", O_RDWR | O_TMPFILE | O_CLOEXEC, 0666);
     for (std::string_view pending = bytes; file.FFd >= 0 && !pending.empty();) {
         const ssize_t written = calls.write(file.FFd, pending.data(), pending.size());
         if (written < 0 && errno == EINTR)
@@ -459,26 +483,46 @@ UnnamedFile UnnamedFile::write(const Folder& folder, std::string_view bytes,
     return file;
 }
 
+bool UnnamedFile::readBack(std::string& bytes) const {
+    struct stat status {};
+    if (FFd < 0 || FError != 0 || ::fstat(FFd, &status) != 0)
+        return false;
+    bytes.resize(std::size_t(status.st_size));
+    for (std::size_t filled = 0; filled < bytes.size();) {
+        const ssize_t got =
+            ::pread(FFd, bytes.data() + filled, bytes.size() - filled, off_t(filled));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            return false;
+        filled += std::size_t(got);
+    }
+    return true;
+}
+
 UnnamedFile::~UnnamedFile() {
     if (FFd >= 0)
         ::close(FFd);
 }
 
-bool AtomicFile::linkNew(const Folder& folder, std::string_view name, UnnamedFile file) {
+bool AtomicFile::linkNew(const Folder& folder, std::string_view name, UnnamedFile& file) {
     if (file.error() != 0)
         failToCreate(folder, name, file.error());
     if (file.fd() < 0)
         return false;
     // Linking never replaces: any entry of the name, a dangling link too, refuses it.
-    const std::string self = "/proc/self/fd/" + std::to_string(file.fd());
     const std::string named(name);
-    const int linked =
-        ::linkat(AT_FDCWD, self.c_str(), folder.fd(), named.c_str(), AT_SYMLINK_FOLLOW);
-    const int error = linked == 0 ? 0 : errno;
-    if (::close(file.release()) != 0 && linked == 0)
-        failToCreate(folder, name, errno);
-    if (linked == 0)
+    const int descriptors = descriptorFolder();
+    const std::string self =
+        (descriptors >= 0 ? std::string() : "/proc/self/fd/") + std::to_string(file.fd());
+    const int linked = ::linkat(descriptors >= 0 ? descriptors : AT_FDCWD, self.c_str(),
+                                folder.fd(), named.c_str(), AT_SYMLINK_FOLLOW);
+    if (linked == 0) {
+        if (::close(file.release()) != 0)
+            failToCreate(folder, name, errno);
         return true;
+    }
+    const int error = errno;
     if (error == EEXIST || error == ENOSPC || error == EDQUOT)
         failToCreate(folder, name, error);
     // No /proc, or links refused: the named way says what is wrong, if anything is.
@@ -487,7 +531,8 @@ bool AtomicFile::linkNew(const Folder& folder, std::string_view name, UnnamedFil
 
 void AtomicFile::writeNew(const Folder& folder, std::string_view name, std::string_view bytes,
                           const SystemCalls& calls) {
-    if (linkNew(folder, name, UnnamedFile::write(folder, bytes, calls)))
+    UnnamedFile unnamed = UnnamedFile::write(folder, bytes, calls);
+    if (linkNew(folder, name, unnamed))
         return;
     AtomicFile file(folder, name, calls, Kind::New);
     file.write(bytes);

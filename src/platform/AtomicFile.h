@@ -57,6 +57,9 @@ public:
     int fd() const { return FFd; }
     int error() const { return FError; } // errno of the write that failed; 0 when none did
     int release() { return std::exchange(FFd, -1); }
+    // The bytes written, read back from the file, which is open for reading too. False when
+    // they cannot be read.
+    bool readBack(std::string& bytes) const;
 
 private:
     int FFd = -1;
@@ -82,9 +85,9 @@ public:
     static void writeNew(const Folder& folder, std::string_view name, std::string_view bytes,
                          const SystemCalls& calls);
     // Names a file written unnamed, as writeNew does; throws as writeNew does when its write
-    // failed or the name is taken. False where it has no file, or the system cannot link one in:
-    // the named way is left to the caller.
-    static bool linkNew(const Folder& folder, std::string_view name, UnnamedFile file);
+    // failed or the name is taken, and closes it once named. False where it has no file, or the
+    // system cannot link one in: the named way is left to the caller, the file still open.
+    static bool linkNew(const Folder& folder, std::string_view name, UnnamedFile& file);
 
     // The temporary files that saves of the named file left in the folder when they were cut
     // short: whether a folder entry is one, and its removal, best effort. Only while no other

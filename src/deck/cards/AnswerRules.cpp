@@ -15,6 +15,12 @@ namespace {
 
 constexpr std::size_t kMaxNameBytes = 255;
 
+// Printable ASCII alone, as most answers are: nothing in it is a control, invisible or a
+// space other than the plain one, so it is taken as it is without decoding it.
+bool isPrintableAscii(std::string_view text) {
+    return std::all_of(text.begin(), text.end(), [](char c) { return c >= 0x20 && c < 0x7F; });
+}
+
 } // namespace
 
 std::string pictureName(long long number, std::string_view answer) {
@@ -34,10 +40,11 @@ std::optional<std::string> answerRefusal(std::string_view answer, long long numb
                    : "the answer holds \"=\"; scores.txt could not keep its score";
     if (const auto problem = answerCharacterProblem(answer))
         return *problem;
-    if (answerTextOf(pictureName(number, answer)) != answer)
+    const std::string name = pictureName(number, answer);
+    if (answerTextOf(name) != answer)
         return "the answer holds \".\"; the quiz would ask only for the text before it";
-    if (const std::size_t size = pictureName(number, answer).size(); size > kMaxNameBytes)
-        return "the picture name would be " + std::to_string(size) + " bytes, longer than " +
+    if (name.size() > kMaxNameBytes)
+        return "the picture name would be " + std::to_string(name.size()) + " bytes, longer than " +
                std::to_string(kMaxNameBytes);
     return std::nullopt;
 }
@@ -68,6 +75,8 @@ bool isInvisible(char32_t c) {
 } // namespace
 
 std::optional<std::string> answerCharacterProblem(std::string_view answer) {
+    if (isPrintableAscii(answer))
+        return std::nullopt;
     const QByteArray bytes(answer.data(), qsizetype(answer.size()));
     if (!bytes.isValidUtf8())
         return std::nullopt;
@@ -86,6 +95,13 @@ std::optional<std::string> answerCharacterProblem(std::string_view answer) {
 }
 
 std::string answerAsMade(std::string_view answer) {
+    if (isPrintableAscii(answer)) {
+        // Its only blank is the plain space, all that trimming takes off.
+        const std::size_t first = answer.find_first_not_of(' ');
+        return first == std::string_view::npos
+                   ? std::string()
+                   : std::string(answer.substr(first, answer.find_last_not_of(' ') - first + 1));
+    }
     const QByteArray bytes(answer.data(), qsizetype(answer.size()));
     if (!bytes.isValidUtf8())
         return std::string(answer);

@@ -6,6 +6,10 @@
 #include <set>
 #include <string_view>
 #include <xxhash.h>
+#if defined(__x86_64__) && __has_include(<xxh_x86dispatch.h>)
+#include <xxh_x86dispatch.h>
+#define QUORVALS_XXH3_DISPATCH 1
+#endif
 
 namespace quorvals {
 
@@ -14,7 +18,12 @@ std::uint64_t pictureHash(const QImage& picture) {
     // 32-bit rows have no padding, so the pixels are one run of bytes.
     const auto seed =
         std::uint64_t(std::uint32_t(image.width())) << 32 | std::uint32_t(image.height());
+#ifdef QUORVALS_XXH3_DISPATCH
+    // The same value, by the widest vectors the processor has: the plain entry is SSE2 only.
+    return XXH3_64bits_withSeed_dispatch(image.constBits(), std::size_t(image.sizeInBytes()), seed);
+#else
     return XXH3_64bits_withSeed(image.constBits(), std::size_t(image.sizeInBytes()), seed);
+#endif
 }
 
 std::vector<std::string>
@@ -28,6 +37,11 @@ lookalikeGroups(std::vector<std::pair<std::uint64_t, std::string>> pictures) {
     std::vector<std::pair<std::size_t, std::string>> groups; // by the first picture's place
     for (std::size_t start = 0, end = 0; start < order.size(); start = end) {
         const std::uint64_t hash = pictures[order[start]].first;
+        // A picture whose image no other has, as nearly all are, is passed over at once.
+        if (start + 1 == order.size() || pictures[order[start + 1]].first != hash) {
+            end = start + 1;
+            continue;
+        }
         std::set<std::string> answers;
         std::string names;
         for (end = start; end < order.size() && pictures[order[end]].first == hash; ++end) {

@@ -125,6 +125,7 @@ struct CardPlan {
     std::string where;
     QString pictureHtml; // the picture side's field
     Ruby pictureRuby = Ruby::AsText;
+    FieldContent side; // of pictureHtml, read once for the planning and the making
     QString answer;
     std::string refusal;
 };
@@ -250,7 +251,8 @@ void planPlainCard(const AnkiNoteType& type, const AnkiCard& card, const FieldCh
     plan.pictureRuby = choice.frontRuby;
     const QString answerHtml = fieldOf(card, choice.back);
     FieldContent answer = fieldContentOfHtml(answerHtml, choice.backRuby);
-    const FieldContent side = fieldContentOfHtml(plan.pictureHtml, plan.pictureRuby);
+    plan.side = fieldContentOfHtml(plan.pictureHtml, plan.pictureRuby);
+    const FieldContent& side = plan.side;
     // Furigana shows the reading over the text the picture shows: the reading is what is asked.
     if (choice.backFurigana && side.images.isEmpty() && answer.answer == side.answer)
         answer = fieldContentOfHtml(answerHtml, Ruby::Reading);
@@ -305,6 +307,7 @@ void planClozeCard(const AnkiNoteType& type, int field, const AnkiCard& card, Ca
     plan.answer = cloze.answer;
     // Drawn as a text: escaped, so that fieldContentOfHtml gives it back as it is.
     plan.pictureHtml = cloze.text.toHtmlEscaped().replace('\n', QLatin1String("<br>"));
+    plan.side = fieldContentOfHtml(plan.pictureHtml, plan.pictureRuby);
 }
 
 // What is read of each note type, read for its first card only.
@@ -535,8 +538,7 @@ int makeAnkiDeck(const AnkiRequest& request) {
     bool drawsText = !request.font.isEmpty();
     if (!drawsText)
         planner.forEach([&](const CardPlan& plan) {
-            drawsText = plan.refusal.empty() &&
-                        fieldContentOfHtml(plan.pictureHtml, plan.pictureRuby).images.isEmpty();
+            drawsText = plan.refusal.empty() && plan.side.images.isEmpty();
             return !drawsText;
         });
     int total = 0;
@@ -556,14 +558,14 @@ int makeAnkiDeck(const AnkiRequest& request) {
         const std::string answer = plan.answer.toStdString();
         if (!plan.refusal.empty()) {
             // Without an answer, the card is named by what it would show.
-            const QString shown = fieldContentOfHtml(plan.pictureHtml, plan.pictureRuby).answer;
+            const QString& shown = plan.side.answer;
             if (answer.empty() && !shown.isEmpty())
                 writer.refuseEntry(plan.where, shown.toStdString(), plan.refusal);
             else
                 writer.refuse(plan.where, answer, plan.refusal);
             return true;
         }
-        const FieldContent side = fieldContentOfHtml(plan.pictureHtml, plan.pictureRuby);
+        const FieldContent& side = plan.side;
         if (side.images.isEmpty()) {
             if (side.text.isEmpty())
                 writer.refuse(plan.where, answer,

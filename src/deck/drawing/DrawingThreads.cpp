@@ -5,6 +5,7 @@
 #include "writing/NewFile.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace quorvals {
 
@@ -15,9 +16,20 @@ bool isBlankPicture(const QImage& picture) {
     const int height = image.height();
     for (int y = 0; y < height; ++y) {
         const auto* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
-        for (int x = 0; x < width; ++x)
-            if ((row[x] & 0xFFFFFF) != 0xFFFFFF)
-                return false;
+        // A row at a time, two pixels a step, without a branch a pixel: white has every colour
+        // bit set.
+        std::uint64_t pairs = ~std::uint64_t(0);
+        int x = 0;
+        for (; x + 2 <= width; x += 2) {
+            std::uint64_t two = 0;
+            std::memcpy(&two, row + x, sizeof two);
+            pairs &= two;
+        }
+        QRgb all = QRgb(pairs) & QRgb(pairs >> 32);
+        for (; x < width; ++x)
+            all &= row[x];
+        if ((all & 0xFFFFFF) != 0xFFFFFF)
+            return false;
     }
     return true;
 }
@@ -43,8 +55,14 @@ Encoded encode(const Drawing& drawing, bool dryRun, bool hash, const Folder* fol
                                 std::size_t(image.width()) * std::size_t(image.height())));
     // Written here, on as many threads as draw: the thread that names the files in order only
     // links each in.
-    if (!dryRun && folder)
+    if (!dryRun && folder) {
         encoded.file = UnnamedFile::write(*folder, encoded.bytes, *calls);
+        // Freed here, by the thread that made them, unless the file lacks them: held until the
+        // writing thread names the file, the queue's bytes took megabytes, and freeing them
+        // there contended for this thread's allocator.
+        if (encoded.file.fd() >= 0 && encoded.file.error() == 0)
+            std::string().swap(encoded.bytes);
+    }
     return encoded;
 }
 
@@ -69,15 +87,26 @@ DrawingThreads::~DrawingThreads() {
         thread.join();
 }
 
-std::future<Encoded> DrawingThreads::submit(DrawJob job, bool dryRun, bool hash,
-                                            const Folder* folder, const SystemCalls* calls) {
-    std::packaged_task<Encoded()> task([job = std::move(job), dryRun, hash, folder, calls] {
-        return encode(job(), dryRun, hash, folder, calls);
-    });
-    std::future<Encoded> result = task.get_future();
+void DrawnPicture::wait() const {
+    std::unique_lock lock(FState->mutex);
+    FState->done.wait(lock, [this] { return FState->ready; });
+}
+
+Encoded DrawnPicture::get() {
+    wait();
+    const std::shared_ptr<State> state = std::move(FState);
+    if (state->error)
+        std::rethrow_exception(state->error);
+    return std::move(state->value);
+}
+
+DrawnPicture DrawingThreads::submit(DrawJob job, bool dryRun, bool hash, const Folder* folder,
+                                    const SystemCalls* calls) {
+    DrawnPicture result;
+    result.FState = std::make_shared<DrawnPicture::State>();
     {
         const std::lock_guard lock(FMutex);
-        FJobs.push_back(std::move(task));
+        FJobs.push_back({std::move(job), dryRun, hash, folder, calls, result.FState});
     }
     FWake.notify_one();
     return result;
@@ -85,16 +114,31 @@ std::future<Encoded> DrawingThreads::submit(DrawJob job, bool dryRun, bool hash,
 
 void DrawingThreads::work() {
     for (;;) {
-        std::packaged_task<Encoded()> task;
+        Job job;
         {
             std::unique_lock lock(FMutex);
             FWake.wait(lock, [this] { return FStopping || !FJobs.empty(); });
             if (FJobs.empty())
                 return;
-            task = std::move(FJobs.front());
+            job = std::move(FJobs.front());
             FJobs.pop_front();
         }
-        task();
+        Encoded value;
+        std::exception_ptr error;
+        try {
+            value = encode(job.draw(), job.dryRun, job.hash, job.folder, job.calls);
+        } catch (...) {
+            error = std::current_exception();
+        }
+        DrawnPicture::State& result = *job.result;
+        {
+            const std::lock_guard lock(result.mutex);
+            result.value = std::move(value);
+            result.error = error;
+            result.ready = true;
+        }
+        // No system call unless the writing thread waits for this one.
+        result.done.notify_all();
     }
 }
 

@@ -8,7 +8,8 @@
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
-#include <future>
+#include <exception>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -19,10 +20,32 @@ namespace quorvals {
 
 // A picture encoded as its file's bytes, or why it could not be drawn.
 struct Encoded {
-    std::string bytes;
+    std::string bytes; // none once the file holds them
     std::optional<std::string> refusal;
     std::uint64_t hash = 0; // pictureHash of the pixels, when asked for
     UnnamedFile file;       // the bytes written, when a folder was given
+};
+
+// A picture being drawn, as std::future would hold it. Setting a std::future's value ends in
+// pthread_once, which makes a system call to wake waiters whether or not any wait: once for
+// every picture.
+class DrawnPicture {
+public:
+    bool valid() const { return FState != nullptr; }
+    void wait() const;
+    // Waits, then gives the picture or throws what its drawing threw; once only.
+    Encoded get();
+
+private:
+    friend class DrawingThreads;
+    struct State {
+        std::mutex mutex;
+        std::condition_variable done;
+        bool ready = false;
+        Encoded value;
+        std::exception_ptr error;
+    };
+    std::shared_ptr<State> FState;
 };
 
 // Threads that draw and encode pictures, first come first served. They keep running for the
@@ -37,15 +60,24 @@ public:
     // A blank picture is refused; a dry run encodes nothing. `hash`: the pixels' hash is taken.
     // Given a folder, the bytes are also written there as an unnamed file, with `calls`; both
     // must outlive the job.
-    std::future<Encoded> submit(DrawJob job, bool dryRun, bool hash = false,
-                                const Folder* folder = nullptr, const SystemCalls* calls = nullptr);
+    DrawnPicture submit(DrawJob job, bool dryRun, bool hash = false, const Folder* folder = nullptr,
+                        const SystemCalls* calls = nullptr);
 
 private:
+    struct Job {
+        DrawJob draw;
+        bool dryRun = false;
+        bool hash = false;
+        const Folder* folder = nullptr;
+        const SystemCalls* calls = nullptr;
+        std::shared_ptr<DrawnPicture::State> result;
+    };
+
     void work();
 
     std::mutex FMutex;
     std::condition_variable FWake;
-    std::deque<std::packaged_task<Encoded()>> FJobs;
+    std::deque<Job> FJobs;
     bool FStopping = false;
     std::vector<std::thread> FThreads;
 };

@@ -20,7 +20,6 @@
 #include <cstring>
 #include <deque>
 #include <filesystem>
-#include <future>
 #include <QFileInfo>
 #include <QString>
 #include <stdexcept>
@@ -39,6 +38,9 @@ constexpr auto kProgressInterval = std::chrono::milliseconds(100);
 // by its largest entry, not by the queue.
 constexpr std::size_t kDrawnAhead = 64;
 constexpr std::size_t kHeldAhead = std::size_t(4) << 20;
+// Once the queue is full, this many are written at one waking: waiting for each picture in
+// turn put this thread to sleep and woke it once a picture.
+constexpr std::size_t kWrittenAtOnce = 16;
 
 // What a bare "Invalid argument" means when it comes from making a file or a folder.
 std::string namedCause(int error) {
@@ -64,11 +66,11 @@ void removeStaleTemporaries(const Folder& folder) {
 struct DeckWriter::Pending {
     std::string where;
     std::string answer;
-    std::string label;            // how the refusal quotes it
-    std::string shows;            // what it draws, for a dry run's listing
-    std::string refusal;          // when it was refused before drawing
-    std::future<Encoded> encoded; // otherwise
-    std::size_t held = 0;         // bytes of input its job holds
+    std::string label;    // how a refusal before drawing quotes it
+    std::string shows;    // what it draws, for a dry run's listing
+    std::string refusal;  // when it was refused before drawing
+    DrawnPicture encoded; // otherwise
+    std::size_t held = 0; // bytes of input its job holds
 };
 
 struct DeckWriter::Pipeline {
@@ -206,25 +208,38 @@ void DeckWriter::add(const std::string& where, std::string_view given,
     }
     if (!pipeline.threads)
         pipeline.threads = std::make_unique<DrawingThreads>();
-    // One line a picture in the listing, whatever the text holds.
-    QString listed = shows;
-    for (QChar& c : listed)
-        if (c.category() == QChar::Other_Control || c == QChar::LineSeparator ||
-            c == QChar::ParagraphSeparator)
-            c = u' ';
+    // One line a picture in the listing, whatever the text holds; only a dry run lists.
+    std::string listed;
+    if (FOptions.dryRun) {
+        QString line = shows;
+        for (QChar& c : line)
+            if (c.category() == QChar::Other_Control || c == QChar::LineSeparator ||
+                c == QChar::ParagraphSeparator)
+                c = u' ';
+        listed = line.toStdString();
+    }
     pipeline.pending.push_back(
         {where,
          answer,
-         quotedForMessage(answer),
-         listed.toStdString(),
+         {},
+         std::move(listed),
          {},
          pipeline.threads->submit(prepare(), FOptions.dryRun, FOptions.lookalikes,
                                   FOpenFolder ? &*FOpenFolder : nullptr, &FCalls),
          held ? *held : 0});
     ++pipeline.drawings;
     pipeline.held += pipeline.pending.back().held;
-    while (pipeline.pending.size() > kDrawnAhead ||
-           (pipeline.held > kHeldAhead && pipeline.pending.size() > 1))
+    if (pipeline.pending.size() > kDrawnAhead) {
+        // The last of the batch is drawn last, as the threads take them in order.
+        for (std::size_t i = kWrittenAtOnce; i-- > 0;)
+            if (pipeline.pending[i].encoded.valid()) {
+                pipeline.pending[i].encoded.wait();
+                break;
+            }
+        for (std::size_t i = 0; i < kWrittenAtOnce; ++i)
+            commitFirst();
+    }
+    while (pipeline.held > kHeldAhead && pipeline.pending.size() > 1)
         commitFirst();
 }
 
@@ -253,7 +268,7 @@ void DeckWriter::commit(Pending& pending) {
     }
     Encoded encoded = pending.encoded.get();
     if (encoded.refusal) {
-        report(pending.where, pending.label, *encoded.refusal);
+        report(pending.where, quotedForMessage(pending.answer), *encoded.refusal);
         return;
     }
     // Never longer than when it was accepted: numbers only fall back when a picture fails.
@@ -269,7 +284,7 @@ void DeckWriter::commit(Pending& pending) {
             if (error.systemError() == ENOSPC || error.systemError() == EDQUOT)
                 FDiskFull = error.what();
             else
-                report(pending.where, pending.label,
+                report(pending.where, quotedForMessage(pending.answer),
                        error.what() + namedCause(error.systemError()));
             return;
         }

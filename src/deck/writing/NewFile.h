@@ -28,7 +28,7 @@ private:
 void writeNewFileWhole(const Folder& folder, const std::string& name, std::string_view bytes,
                        const SystemCalls& calls);
 // The same, for bytes already written unnamed (UnnamedFile::write): only linked in, where the
-// system allows.
+// system allows. Empty bytes with a file written whole: they are read back from it if needed.
 void writeNewFileWhole(const Folder& folder, const std::string& name, std::string_view bytes,
                        UnnamedFile written, const SystemCalls& calls);
 
