@@ -44,3 +44,5 @@ for _ in $(seq 50); do [ -s scores.txt ] && break; sleep 0.1; done
 grep -q '=1'$'\r$' scores.txt 2>/dev/null ||
     { echo "FAIL: the composition was not taken as the answer: $(cat -A scores.txt 2>/dev/null)"; exit 1; }
 echo "a composition on show was taken as the answer when Go was clicked"
+# IBus and its engine write their cache into the work folder until they are stopped.
+ibus exit 2>/dev/null || true

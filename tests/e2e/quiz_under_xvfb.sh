@@ -2,11 +2,20 @@
 # current folder, and real key presses. The caller keeps the process ids in the array "pids".
 
 # Makes the folder "work" and the array "pids", whose processes are stopped and the folder
-# removed when the script ends.
+# removed when the script ends, which ends with the script's own status. A daemon of the
+# desktop's that is still writing in the folder as it goes (IBus its cache) is given a moment.
 make_work() {
     work=$(mktemp -d)
     pids=()
-    cleanup() { kill "${pids[@]}" 2>/dev/null || true; rm -rf "$work"; }
+    cleanup() {
+        local status=$?
+        kill "${pids[@]}" 2>/dev/null || true
+        for _ in 1 2 3 4 5; do
+            rm -rf "$work" 2>/dev/null && break
+            sleep 0.2
+        done
+        exit "$status"
+    }
     trap cleanup EXIT
 }
 
